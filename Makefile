@@ -1,0 +1,38 @@
+# Two entry points: `make run` and `make test`. Both install what is missing first.
+RELEASE_DIR := build/release
+TEST_DIR    := build/test
+JOBS        ?= $(shell nproc)
+
+.PHONY: deps build run test bench fuzz clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	@if [ -x $(RELEASE_DIR)/bin/pvdesk ]; then exec $(RELEASE_DIR)/bin/pvdesk; \
+	 else echo "pvdesk is not built yet; programs so far:"; ls $(RELEASE_DIR)/bin; fi
+
+# Sanitizer build with clang so the fuzz targets (libFuzzer) build in the same tree;
+# CTest runs the unit tests and each fuzz target for a few seconds.
+test: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPV_SANITIZE=ON -DPV_FUZZ=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(RELEASE_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# Longer fuzzing of one target: make fuzz TARGET=fuzz_album SECONDS=300
+fuzz: test
+	@mkdir -p $(TEST_DIR)/fuzz-out/$(TARGET)
+	@$(TEST_DIR)/bin/$(TARGET) -max_total_time=$(or $(SECONDS),60) \
+	  $(TEST_DIR)/fuzz-out/$(TARGET) tests/fuzz/corpus/$(TARGET:fuzz_%=%)
+
+clean:
+	rm -rf build

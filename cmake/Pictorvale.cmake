@@ -1,0 +1,55 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# pv_library(NAME [QT] DEPS ...): library pv_NAME from every .cpp of the folder.
+function(pv_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(pv_${name} STATIC ${sources})
+  target_include_directories(pv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(pv_${name} PUBLIC ${ARG_DEPS})
+  if(ARG_QT)
+    set_target_properties(pv_${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# pv_test(NAME [OWN_MAIN] DEPS ...): one GoogleTest program from every .cpp of the folder;
+# each test case becomes a CTest test. Tests run offscreen, with HOME and XDG_CONFIG_HOME in
+# the build tree so that no test touches the user's real settings.
+function(pv_test name)
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(test_${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(test_${name} PRIVATE
+    PV_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    PV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  file(MAKE_DIRECTORY ${home})
+  include(GoogleTest)
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+endfunction()
+
+# pv_fuzz(NAME SOURCE DEPS ...): a libFuzzer target fuzz_NAME. CTest runs it for a few
+# seconds over tests/fuzz/corpus/NAME; new inputs go to the build tree, not the repo.
+# Without PV_FUZZ it still builds, as a program that replays the corpus.
+function(pv_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(PV_FUZZ)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set(out ${CMAKE_BINARY_DIR}/fuzz-out/${name})
+    file(MAKE_DIRECTORY ${out})
+    add_test(NAME fuzz.${name}
+      COMMAND fuzz_${name} -max_total_time=5 -rss_limit_mb=2048 -malloc_limit_mb=512 ${out} ${corpus})
+  else()
+    target_sources(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_test(NAME fuzz.${name} COMMAND fuzz_${name} ${corpus})
+  endif()
+endfunction()

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Quick when everything is present: apt-get only runs for missing packages.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev
+  qt6-base-dev libjpeg62-turbo-dev libsane-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq "${missing[@]}"
