@@ -53,3 +53,10 @@ function(pv_fuzz name source)
     add_test(NAME fuzz.${name} COMMAND fuzz_${name} ${corpus})
   endif()
 endfunction()
+
+# pv_bench(NAME DEPS ...): Google Benchmark program bench_NAME from bench/NAME.cpp.
+function(pv_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
