@@ -1,0 +1,78 @@
+#include "model/album.h"
+
+#include <algorithm>
+
+#include "model/bytes.h"
+#include "platform/files.h"
+
+namespace pv {
+
+TAlbum::TAlbum(const std::string& path)
+{
+  LoadFromFile(path);
+  FileName = BareName(path);
+}
+
+void TAlbum::Clear(bool all)
+{
+  if (all) {
+    Title.clear();
+    ReservedValue = 0;
+    ReservedText.clear();
+  }
+  Project.Reset(all);
+}
+
+bool TAlbum::LoadFromFile(const std::string& path)
+{
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  return LoadFromBytes(bytes);
+}
+
+bool TAlbum::LoadFromBytes(std::string_view record)
+{
+  TByteReader in(record);
+  return LoadFromStream(in);
+}
+
+bool TAlbum::LoadFromStream(TByteReader& in)
+{
+  Clear(true);
+  return in.ReadString(Title) && in.ReadString(ReservedText) && in.ReadString(FileName) &&
+         in.ReadI32(ReservedValue) && in.ReadI32(Position) && Project.LoadFromStream(in);
+}
+
+void TAlbum::SaveToStream(TByteWriter& out) const
+{
+  out.WriteString(Title);
+  out.WriteString(ReservedText);
+  out.WriteString(FileName);
+  out.WriteI32(ReservedValue);
+  out.WriteI32(Position);
+  Project.SaveToStream(out);
+}
+
+std::string TAlbum::ToBytes() const
+{
+  TByteWriter out;
+  SaveToStream(out);
+  return out.Bytes();
+}
+
+bool TAlbum::SaveToFile(const std::string& path) const
+{
+  return WriteFileAtomically(path, ToBytes());
+}
+
+TAlbumList LoadAlbums(const std::string& folder)
+{
+  const std::string dir = WithSeparator(folder);
+  TAlbumList albums;
+  for (const auto& name : ListAlbumFiles(dir)) albums.push_back(std::make_unique<TAlbum>(dir + name));
+  std::stable_sort(albums.begin(), albums.end(),
+                   [](const auto& a, const auto& b) { return a->Position < b->Position; });
+  return albums;
+}
+
+} // namespace pv

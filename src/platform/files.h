@@ -1,0 +1,33 @@
+#pragma once
+// File helpers: bare names, safe joins, album enumeration and atomic replacement.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pv {
+
+// The part after the last '\' or '/': stored names may come from Windows or from a disc.
+std::string BareName(std::string_view path);
+
+// A stored name may only ever name a file inside its folder.
+bool IsSafeBareName(std::string_view name);
+
+// folder + the bare part of storedName, or "" when that bare name is unsafe.
+std::string JoinStoredName(const std::string& folder, std::string_view storedName);
+
+// folder with a trailing separator.
+std::string WithSeparator(std::string folder);
+
+// Names of the regular files in folder matching "*.alb" in any letter case, in directory order.
+std::vector<std::string> ListAlbumFiles(const std::string& folder);
+
+bool FileExists(const std::string& path);
+
+// Replaces path with bytes through a temporary file in the same folder, so a crash or a full
+// disk leaves either the old or the new file, never a half-written one.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Whole file into memory; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+} // namespace pv

@@ -1,0 +1,71 @@
+#include "platform/files.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "../temp_folder.h"
+
+namespace pv {
+namespace {
+
+TEST(BareName, TakesThePartAfterTheLastSeparatorOfEitherKind)
+{
+  const std::pair<const char*, const char*> cases[] = {
+      {"photo.jpg", "photo.jpg"},          {"C:\\Pics\\photo.jpg", "photo.jpg"},
+      {"/home/a/photo.jpg", "photo.jpg"},  {"a/b\\c", "c"},
+      {"folder\\", ""},                     {"", ""},
+  };
+  for (const auto& [path, bare] : cases) EXPECT_EQ(BareName(path), bare) << path;
+}
+
+TEST(JoinStoredName, NeverLeavesTheFolder)
+{
+  EXPECT_EQ(JoinStoredName("/x/Images", "..\\..\\etc\\passwd"), "/x/Images/passwd");
+  EXPECT_EQ(JoinStoredName("/x/Images/", "/etc/passwd"), "/x/Images/passwd");
+  for (const char* bad : {"", ".", "..", "a/..", "a\\.", "dir/"}) EXPECT_EQ(JoinStoredName("/x", bad), "") << bad;
+  EXPECT_EQ(JoinStoredName("/x", std::string("a\0b", 3)), "");
+}
+
+TEST(ListAlbumFiles, MatchesAlbInAnyCaseAndSkipsFolders)
+{
+  TTempFolder dir;
+  for (const char* name : {"a.alb", "B.ALB", "c.Alb", "d.albx", "alb", "e.txt"}) dir.Write(name, "x");
+  std::filesystem::create_directory(dir.Path() + "/folder.alb");
+  auto names = ListAlbumFiles(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B.ALB", "a.alb", "c.Alb"}));
+  EXPECT_TRUE(ListAlbumFiles(dir.Path() + "/missing").empty());
+}
+
+TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNoTemporary)
+{
+  TTempFolder dir;
+  const std::string path = dir.Path() + "/album.alb";
+  ASSERT_TRUE(WriteFileAtomically(path, "old"));
+  ASSERT_TRUE(WriteFileAtomically(path, "new contents"));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes, "new contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(WriteFileAtomically, FailureKeepsTheOldFile)
+{
+  TTempFolder dir;
+  const std::string path = dir.Path() + "/album.alb";
+  ASSERT_TRUE(WriteFileAtomically(path, "old"));
+  // A folder standing where the new file must go makes the final rename fail.
+  EXPECT_FALSE(WriteFileAtomically(dir.Path() + "/missing/x.alb", "data"));
+  std::filesystem::create_directory(dir.Path() + "/taken.alb");
+  std::ofstream(dir.Path() + "/taken.alb/inside") << "x";
+  EXPECT_FALSE(WriteFileAtomically(dir.Path() + "/taken.alb", "data"));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes, "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+} // namespace
+} // namespace pv
