@@ -1,0 +1,8 @@
+#ifndef _WIN32
+#include "burner/aspilibrary.h"
+
+// ASPI manager libraries exist only on Windows.
+bool LoadASPILibrary(void*&, TSupportInfoEntry&, TSendRequestEntry&) { return false; }
+bool FreeASPILibrary(void*) { return true; }
+
+#endif

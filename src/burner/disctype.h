@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+// Kind of disc in the writer.
+enum TDiscType : uint8_t {
+  dtUndetermined = 0,
+  dtCDROM = 1,
+  dtCDR = 2,
+  dtCDRW = 3,
+  dtDVDROM = 4,
+  dtDVDR = 5,
+  dtDVDRAM = 6,
+  dtDVDRW = 7,
+  dtDVDRWSeq = 8,
+  dtDVDPlusRW = 9,
+  dtDDCDROM = 10,
+  dtDDCDR = 11,
+  dtDDCDRW = 12,
+};
+
+inline constexpr std::array<std::string_view, 13> DiscTypeNames = {
+    "UNKNOWN", "CD-ROM", "CD-R",   "CD-RW",    "DVD-ROM", "DVD-R",  "DVD-RAM",
+    "DVD-RW",  "DVD-RW", "DVD+RW", "DDCD-ROM", "DDCD-R",  "DDCD-RW"};
