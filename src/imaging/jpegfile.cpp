@@ -1,0 +1,249 @@
+#include "imaging/jpegfile.h"
+
+#include "imaging/imageerror.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// A hostile progressive file can make libjpeg spin through endless tiny scans.
+constexpr int MaxScans = 500;
+
+// libjpeg reports errors by calling error_exit, which must not return. We leave its frames
+// with longjmp back into the one function that called setjmp; that function and the libjpeg
+// frames hold no objects with destructors.
+struct TErrorMgr {
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void Fail(j_common_ptr cinfo, const char* cause)
+{
+  auto* err = reinterpret_cast<TErrorMgr*>(cinfo->err);
+  std::snprintf(err->Message, sizeof err->Message, "%s", cause);
+  std::longjmp(err->Jump, 1);
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+  char text[JMSG_LENGTH_MAX];
+  cinfo->err->format_message(cinfo, text);
+  Fail(cinfo, text);
+}
+
+// Warnings that mean picture data is missing or damaged end the decode; the rest (unknown
+// markers, stray bytes between segments, which many cameras write) are ignored.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+  if (level >= 0) return;
+  switch (cinfo->err->msg_code) {
+  case JWRN_ARITH_BAD_CODE:
+  case JWRN_BOGUS_PROGRESSION:
+  case JWRN_HIT_MARKER:
+  case JWRN_HUFF_BAD_CODE:
+  case JWRN_JPEG_EOF:
+  case JWRN_MUST_RESYNC:
+  case JWRN_NOT_SEQUENTIAL:
+    ErrorExit(cinfo);
+  default:
+    break;
+  }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void ProgressMonitor(j_common_ptr cinfo)
+{
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxScans)
+    Fail(cinfo, "too many progressive scans");
+}
+
+void InitErrors(TErrorMgr& err)
+{
+  jpeg_std_error(&err.Pub);
+  err.Pub.error_exit = ErrorExit;
+  err.Pub.emit_message = EmitMessage;
+  err.Pub.output_message = OutputMessage;
+  err.Message[0] = 0;
+}
+
+inline std::uint8_t Mul255(unsigned a, unsigned b)
+{
+  return std::uint8_t((a * b + 127) / 255);
+}
+
+// CMYK and YCCK come out of libjpeg as CMYK; Adobe writes the inks inverted.
+void CmykRowToArgb(const JSAMPLE* in, TColor32* out, JDIMENSION width, bool inverted)
+{
+  for (JDIMENSION x = 0; x < width; ++x, in += 4) {
+    unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[x] = ARGB(255, Mul255(c, k), Mul255(m, k), Mul255(y, k));
+  }
+}
+
+// Decodes from a source already chosen by the caller into out. Returns false with the cause in
+// err.Message. The caller destroys cinfo in every case.
+bool Decode(jpeg_decompress_struct& cinfo, TErrorMgr& err, jpeg_progress_mgr& progress,
+            std::FILE* file, const unsigned char* data, std::size_t size, std::int64_t maxPixels,
+            TBitmap32& out)
+{
+  if (setjmp(err.Jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
+  if (file)
+    jpeg_stdio_src(&cinfo, file);
+  else
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+
+  bool cmyk = false;
+  switch (cinfo.jpeg_color_space) {
+  case JCS_GRAYSCALE:
+  case JCS_YCbCr:
+  case JCS_RGB:
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    break;
+  case JCS_CMYK:
+  case JCS_YCCK:
+    cinfo.out_color_space = JCS_CMYK;
+    cmyk = true;
+    break;
+  default:
+    Fail(reinterpret_cast<j_common_ptr>(&cinfo), "unsupported colour space");
+  }
+  jpeg_calc_output_dimensions(&cinfo);
+  const std::int64_t pixels = std::int64_t(cinfo.output_width) * cinfo.output_height;
+  if (pixels > maxPixels) {
+    char cause[JMSG_LENGTH_MAX];
+    std::snprintf(cause, sizeof cause, "image of %u x %u pixels is larger than the limit of %lld pixels",
+                  cinfo.output_width, cinfo.output_height, static_cast<long long>(maxPixels));
+    Fail(reinterpret_cast<j_common_ptr>(&cinfo), cause);
+  }
+  // Bounds libjpeg's own buffers (a progressive file keeps all its coefficients).
+  cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::int64_t>(pixels * 16 + (64 << 20), LONG_MAX));
+
+  jpeg_start_decompress(&cinfo);
+  out.SetSize(int(cinfo.output_width), int(cinfo.output_height));
+  const JDIMENSION width = cinfo.output_width, height = cinfo.output_height;
+  if (!cmyk) {
+    auto** rows = static_cast<JSAMPROW*>(
+        cinfo.mem->alloc_small(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, height * sizeof(JSAMPROW)));
+    for (JDIMENSION y = 0; y < height; ++y) rows[y] = reinterpret_cast<JSAMPROW>(out.ScanLine(int(y)));
+    while (cinfo.output_scanline < height)
+      jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline, height - cinfo.output_scanline);
+  } else {
+    const bool inverted = cinfo.saw_Adobe_marker;
+    JSAMPARRAY buffer = cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                width * 4, JDIMENSION(cinfo.rec_outbuf_height));
+    while (cinfo.output_scanline < height) {
+      const JDIMENSION first = cinfo.output_scanline;
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, buffer, JDIMENSION(cinfo.rec_outbuf_height));
+      for (JDIMENSION i = 0; i < got; ++i) CmykRowToArgb(buffer[i], out.ScanLine(int(first + i)), width, inverted);
+    }
+  }
+  // Every pixel is in; a missing end marker after the last row does not matter, so the rest of
+  // the file is not read.
+  return true;
+}
+
+TBitmap32 Load(const std::string& name, std::FILE* file, const unsigned char* data, std::size_t size,
+               std::int64_t maxPixels)
+{
+  jpeg_decompress_struct cinfo{};
+  TErrorMgr err;
+  InitErrors(err);
+  cinfo.err = &err.Pub;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = ProgressMonitor;
+  TBitmap32 result;
+  const bool ok = Decode(cinfo, err, progress, file, data, size, maxPixels, result);
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) throw EImageError(name, err.Message);
+  return result;
+}
+
+struct TFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, std::FILE* file, const TBitmap32& bitmap, int quality)
+{
+  if (setjmp(err.Jump)) return false;
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = JDIMENSION(bitmap.Width());
+  cinfo.image_height = JDIMENSION(bitmap.Height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;  // the alpha byte is skipped: the file is 24-bit
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const int height = bitmap.Height();
+  auto** rows = static_cast<JSAMPROW*>(
+      cinfo.mem->alloc_small(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, height * sizeof(JSAMPROW)));
+  for (int y = 0; y < height; ++y)
+    rows[y] = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(bitmap.ScanLine(y)));
+  while (cinfo.next_scanline < cinfo.image_height)
+    jpeg_write_scanlines(&cinfo, rows + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
+  jpeg_finish_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+TBitmap32 LoadJpeg(const std::string& fileName, std::int64_t maxPixels)
+{
+  TFilePtr file(std::fopen(fileName.c_str(), "rb"));
+  if (!file) throw EImageError(fileName, std::strerror(errno));
+  return Load(fileName, file.get(), nullptr, 0, maxPixels);
+}
+
+TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name, std::int64_t maxPixels)
+{
+  return Load(name, nullptr, static_cast<const unsigned char*>(data), size, maxPixels);
+}
+
+void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality)
+{
+  if (bitmap.Empty()) throw EImageError(fileName, "cannot write an empty image");
+  // Renaming over a read-only file would succeed, so refuse it as writing into it would.
+  std::error_code ec;
+  const auto perms = std::filesystem::status(fileName, ec).permissions();
+  if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+    throw EImageError(fileName, "the file is read-only");
+  const std::string tempName = fileName + ".part";
+  TFilePtr file(std::fopen(tempName.c_str(), "wb"));
+  if (!file) throw EImageError(fileName, std::strerror(errno));
+
+  jpeg_compress_struct cinfo{};
+  TErrorMgr err;
+  InitErrors(err);
+  cinfo.err = &err.Pub;
+  const bool ok = Encode(cinfo, err, file.get(), bitmap, quality & 0xFF);
+  jpeg_destroy_compress(&cinfo);
+  std::string cause = ok ? "" : err.Message;
+  if (ok && (std::fflush(file.get()) != 0 || std::ferror(file.get()))) cause = std::strerror(errno);
+  if (std::fclose(file.release()) != 0 && cause.empty()) cause = std::strerror(errno);
+
+  if (cause.empty()) {
+    std::filesystem::rename(tempName, fileName, ec);
+    if (!ec) return;
+    cause = ec.message();
+  }
+  std::filesystem::remove(tempName, ec);
+  throw EImageError(fileName, cause);
+}
