@@ -1,0 +1,168 @@
+#include "settings/prefs.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "../temp_folder.h"
+
+namespace pv {
+namespace {
+
+// Every test gets its own empty configuration folder.
+class PrefsTest : public testing::Test {
+protected:
+  PrefsTest() { ::setenv("XDG_CONFIG_HOME", FConfig.Path().c_str(), 1); }
+
+  std::string ConfigFile() const { return FConfig.Path() + "/Pictorvale/Pictorvale.conf"; }
+  std::string ConfigText() const
+  {
+    std::ifstream in(ConfigFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void WriteConfig(const std::string& text) const
+  {
+    std::filesystem::create_directories(FConfig.Path() + "/Pictorvale");
+    std::ofstream(ConfigFile()) << text;
+  }
+
+  TTempFolder FConfig;
+};
+
+TEST_F(PrefsTest, FirstRunGivesTheDefaults)
+{
+  const TPrefs prefs;
+  EXPECT_EQ(prefs.Quality, 100);
+  EXPECT_EQ(prefs.AlbumWidth, 185);
+  EXPECT_EQ(prefs.ImgState, ifOriginalSize);
+  EXPECT_EQ(prefs.FileNum, 0);
+  EXPECT_EQ(prefs.CDRDrive, "");
+  for (const TToolbarState* state : {&prefs.FileToolsState, &prefs.SizeToolsState, &prefs.ModToolsState}) {
+    EXPECT_TRUE(state->Visible);
+    EXPECT_EQ(state->Left, -1);
+    EXPECT_EQ(state->Top, -1);
+  }
+}
+
+TEST_F(PrefsTest, SaveWritesDecimalTextThatLoadsBack)
+{
+  TPrefs prefs;
+  prefs.CDRDrive = "E:";
+  prefs.ScanSource = "test:0";
+  prefs.BaseDir = "/photos/";
+  prefs.Quality = 70;
+  prefs.FileNum = 12;
+  prefs.LastScan = "20261215";
+  prefs.AlbumWidth = 240;
+  prefs.ImgState = ifFitHeight;
+  prefs.SizeToolsState = {false, 0, 30};
+  prefs.Save();
+
+  const TPrefs loaded;
+  EXPECT_EQ(loaded.CDRDrive, "E:");
+  EXPECT_EQ(loaded.ScanSource, "test:0");
+  EXPECT_EQ(loaded.BaseDir, "/photos/");
+  EXPECT_EQ(loaded.Quality, 70);
+  EXPECT_EQ(loaded.FileNum, 12);
+  EXPECT_EQ(loaded.LastScan, "20261215");
+  EXPECT_EQ(loaded.AlbumWidth, 240);
+  EXPECT_EQ(loaded.ImgState, ifFitHeight);
+  EXPECT_FALSE(loaded.SizeToolsState.Visible);
+  EXPECT_EQ(loaded.SizeToolsState.Left, 0);
+  EXPECT_EQ(loaded.SizeToolsState.Top, 30);
+  EXPECT_TRUE(loaded.FileToolsState.Visible);
+
+  const std::string text = ConfigText();
+  for (const char* line : {"Quality=70", "Filenum=12", "AlbumWidth=240", "Visible=0", "Left=0", "Top=30"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_NE(text.find("WriteSpeed=\n"), std::string::npos);
+}
+
+TEST_F(PrefsTest, BadValuesFallBackToDefaults)
+{
+  WriteConfig("[Prefs]\nQuality=abc\nFilenum=\n[Window]\nMainWindow\\AlbumWidth=12x\nMainWindow\\ImgState=259\n"
+              "MainWindow\\Toolbars\\FileTools\\Visible=2\nMainWindow\\Toolbars\\ModTools\\Visible=0\n"
+              "MainWindow\\Toolbars\\ModTools\\Left=no\n");
+  const TPrefs prefs;
+  EXPECT_EQ(prefs.Quality, 100);
+  EXPECT_EQ(prefs.FileNum, 0);
+  EXPECT_EQ(prefs.AlbumWidth, 185);
+  EXPECT_EQ(prefs.ImgState, 3);  // low byte of 259: ticks no fit action
+  EXPECT_TRUE(prefs.FileToolsState.Visible);
+  EXPECT_FALSE(prefs.ModToolsState.Visible);
+  EXPECT_EQ(prefs.ModToolsState.Left, -1);
+}
+
+TEST_F(PrefsTest, SingleValueAccessorsGoStraightToTheStore)
+{
+  EXPECT_EQ(ReadFileNum(), 0);
+  EXPECT_EQ(ReadLastScan(), "");
+  WriteFileNum(41);
+  WriteLastScan("20261215");
+  EXPECT_EQ(ReadFileNum(), 41);
+  EXPECT_EQ(ReadLastScan(), "20261215");
+  const TPrefs prefs;
+  EXPECT_EQ(prefs.FileNum, 41);
+  EXPECT_EQ(prefs.LastScan, "20261215");
+}
+
+TEST_F(PrefsTest, WindowPlacementIsStoredPerWindow)
+{
+  TWindowPlacement placement;
+  EXPECT_FALSE(ReadWindowPlacement("MainWindow", placement));
+  WriteWindowPlacement("CDWindow", {10, 20, 640, 480, 2});
+  EXPECT_FALSE(ReadWindowPlacement("MainWindow", placement));
+  ASSERT_TRUE(ReadWindowPlacement("CDWindow", placement));
+  EXPECT_EQ(placement.Left, 10);
+  EXPECT_EQ(placement.Top, 20);
+  EXPECT_EQ(placement.Width, 640);
+  EXPECT_EQ(placement.Height, 480);
+  EXPECT_EQ(placement.State, 2);
+}
+
+TEST_F(PrefsTest, FillDefaultPrefsTakesTheFirstCdrWriterAndScanner)
+{
+  std::vector<int> probed;
+  const TDefaultsContext context{
+      "/home/u/Pictures/Pictorvale/",
+      {"0:0:0,D: READER CD-ROM 1.0", "1:0:0,E: MAKER CDRW 2.0", "1:1:0,F: MAKER CDRW 2.0"},
+      [&](int i) { probed.push_back(i); return i >= 1; },
+      [] { return std::vector<std::string>{"test:0", "test:1"}; }};
+  FillDefaultPrefs(context);
+  EXPECT_EQ(probed, (std::vector<int>{0, 1}));
+  const TPrefs prefs;
+  EXPECT_EQ(prefs.BaseDir, "/home/u/Pictures/Pictorvale/");
+  EXPECT_EQ(prefs.CDRDrive, "E:");
+  EXPECT_EQ(prefs.ScanSource, "test:0");
+
+  // A second run with every value present probes nothing and changes nothing.
+  probed.clear();
+  const std::string before = ConfigText();
+  FillDefaultPrefs(context);
+  EXPECT_TRUE(probed.empty());
+  EXPECT_EQ(ConfigText(), before);
+}
+
+TEST_F(PrefsTest, FillDefaultPrefsWithoutWriterOrScannerLeavesThemEmpty)
+{
+  FillDefaultPrefs({"/base/", {"0:0:0,D: READER CD-ROM 1.0"}, [](int) { return false; },
+                    [] { return std::vector<std::string>{}; }});
+  FillDefaultPrefs({"/other/", {}, nullptr, nullptr});
+  const TPrefs prefs;
+  EXPECT_EQ(prefs.BaseDir, "/base/");
+  EXPECT_EQ(prefs.CDRDrive, "");
+  EXPECT_EQ(prefs.ScanSource, "");
+}
+
+TEST(DriveTextOf, TakesCharactersSevenAndEight)
+{
+  EXPECT_EQ(DriveTextOf("1:0:0,E: MAKER CDRW 2.0"), "E:");
+  EXPECT_EQ(DriveTextOf("1:0:0,"), "");
+}
+
+} // namespace
+} // namespace pv
