@@ -47,6 +47,8 @@ class TSCSIDevice {
   uint8_t Target = 254;
   uint8_t Lun = 254;
   int8_t HostAdapterCount = 0;
+  // Bytes 0..21 of mode page 2Ah, numbers big-endian as the drive sends them (a DVD-RAM
+  // writer's CD write speeds replaced by 177 kB/s).
   std::array<uint8_t, 22> CapabilitiesPage{};
   std::array<uint8_t, 54> WriteParametersPage{};
   TDebugWindow* DebugWindow = nullptr;  // not owned; clear it before the window goes away
@@ -77,8 +79,7 @@ class TSCSIDevice {
   bool LinkSizeQuirk = false;
   TOnDebugMsg OnDebugMessage;
   bool DvdRwQuirk = false;
-  // Last READ DISC INFORMATION reply; data length (bytes 0..1) in host order after
-  // RefreshDiscInformation.
+  // Last READ DISC INFORMATION reply, as the drive sent it (big-endian).
   std::array<uint8_t, 56> DiscInformation{};
 
   // How the device pauses and waits for a pending request; tests replace them.
@@ -116,6 +117,7 @@ class TSCSIDevice {
   bool RequestSense(uint8_t* Dest, uint8_t Length);
   bool PreventAllowRemoval(bool Allow);
   bool LoadEjectMedium(bool Eject);
+  // Dest holds at least ClearSize + 1 and Length bytes.
   bool ModeSense10(uint8_t Page, uint8_t* Dest, uint16_t ClearSize, uint16_t Length, bool DefaultValues);
   bool ModeSelect10(const uint8_t* Data, uint16_t Length);
   bool GetConfiguration(uint8_t RT, uint16_t StartFeature, uint16_t Length, uint8_t* Dest);
