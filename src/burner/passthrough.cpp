@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "burner/emulateddrive.h"
 #include "burner/ospassthrough.h"
 
 namespace {
@@ -10,7 +11,11 @@ TPassThrough* Replacement = nullptr;
 
 TPassThrough& DefaultPassThrough() {
   // Never destroyed: drive handles are still closed at program end, after other statics.
-  static TPassThrough* const passThrough = CreateOSPassThrough().release();
+  static TPassThrough* const passThrough = [] {
+    const char* emulated = std::getenv("PICTORVALE_EMULATED_DRIVE");
+    return emulated ? static_cast<TPassThrough*>(CreateEmulatedPassThrough(emulated).release())
+                    : CreateOSPassThrough().release();
+  }();
   return *passThrough;
 }
 
