@@ -1,0 +1,85 @@
+#include "burner/discburner.h"
+
+#include "burner/readcache.h"
+#include "burner/writethread.h"
+
+TDiscBurner::TDiscBurner()
+{
+  WritePostGap = true;
+  JolietFileSystem = true;
+  FinalizeTrack = true;
+  UnderrunProtection = true;
+  OnLayoutLog = [this](const std::string& Text, uint8_t Level) {
+    if (DoDebug) PostDebugMessage(Text, Level);
+  };
+}
+
+TDiscBurner::~TDiscBurner()
+{
+  if (FWriteThread.joinable()) FWriteThread.join();
+}
+
+void TDiscBurner::SetCacheSize(int32_t Value)
+{
+  FCacheSize = Value < 2097152 ? 2097152 : Value / 2048 * 2048;
+}
+
+bool TDiscBurner::BuildFileSystem(bool ToImageFile)
+{
+  uint32_t start = 0;
+  if (!ToImageFile) {
+    const TDiscType type = GetDiscType();
+    CurrentDiscType = type;
+    if (type != dtDVDR && type != dtDVDRAM && type != dtDVDRW && type != dtDVDPlusRW) {
+      WaitUnitReady(10000, 500);
+      const bool finalize = FinalizeDisc;
+      FinalizeDisc = true;
+      SetWriteParameters(TestWrite, UnderrunProtection, type);
+      FinalizeDisc = finalize;
+      WaitUnitReady(10000, 500);
+      if (ReadTrackInformation(255))
+        start = TrackInfo.NextWritableAddress;
+      else
+        PostDebugMessage(">>> ERROR GETTING NEXT WRITABLE ADDRESS", 0);
+      if (start > 0xF0000000u) {
+        PostDebugMessage(">>> ERROR GETTING NEXT WRITABLE ADDRESS # 2", 0);
+        start = 0;
+      }
+    }
+  }
+  BuildHeader(start);
+  return true;
+}
+
+bool TDiscBurner::StartDiscWrite()
+{
+  return StartWrite(false);
+}
+
+bool TDiscBurner::StartImageFileWrite(const std::string& FileName)
+{
+  ISOFileName = FileName;
+  return StartWrite(true);
+}
+
+bool TDiscBurner::StartWrite(bool ToImageFile)
+{
+  if (FWriteThread.joinable()) FWriteThread.join();
+  FCache.reset();
+  // Cleared here rather than by the write thread, so that a stop asked for while the cache
+  // fills is not lost.
+  FStopRequested = false;
+  FBytesWritten = 0;
+  const int64_t sectors = EndSector - StartSector;
+  FCache = std::make_unique<TCacheThread>(*this, FCacheSize, WritePostGap, sectors * SectorSize, HeaderStream);
+  if (!FCache->WaitPrimed()) {
+    FCurrentFile = FCache->CurrentFile();
+    const std::string error = FCache->ErrorText();
+    FCache.reset();
+    if (OnWriteDone) OnWriteDone(this, error);
+    FCurrentFile.clear();
+    return false;
+  }
+  FWriteThread = std::thread([this, sectors, ToImageFile] { TThWrite(*this, *FCache, sectors, ToImageFile).Execute(); });
+  return true;
+}

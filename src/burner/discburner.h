@@ -1,0 +1,62 @@
+#pragma once
+// TDiscBurner: builds an ISO 9660/Joliet image from its layout and writes it, through the
+// read-ahead and write threads, to the disc in the selected drive or into an image file.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "burner/isoimage.h"
+#include "burner/scsidevice.h"
+
+class TCacheThread;
+class TDispatcher;
+class TDiscBurner;
+
+using TNotifyEvent = std::function<void(TDiscBurner* Sender)>;
+using TWriteDoneEvent = std::function<void(TDiscBurner* Sender, const std::string& Error)>;
+
+class TDiscBurner : public TSCSIDevice, public TIsoImage {
+ public:
+  TDiscBurner();
+  // A running write must have delivered OnWriteDone before the component goes.
+  ~TDiscBurner();
+
+  bool FinalizeTrack = true;
+  bool PerformOPC = false;
+  std::string ISOFileName;
+  TNotifyEvent OnFinalizingTrack;
+  TWriteDoneEvent OnWriteDone;
+  // Where the two events run; without one they run on the write thread.
+  TDispatcher* Dispatcher = nullptr;
+
+  int32_t CacheSize() const { return FCacheSize; }
+  // Below 2 MB gives 2 MB; otherwise rounded down to whole sectors.
+  void SetCacheSize(int32_t Value);
+
+  // Orders, allocates and writes the header; for a disc the image starts at the next
+  // writable address of the disc in the drive.
+  bool BuildFileSystem(bool ToImageFile);
+
+  // Start a write of the built image; they return once the cache is primed. False from
+  // StartDiscWrite when reading failed before that (OnWriteDone has then run).
+  bool StartDiscWrite();
+  bool StartImageFileWrite(const std::string& FileName);
+  void AbortWrite() { FStopRequested = true; }
+
+  int64_t BytesWritten() const { return FBytesWritten; }
+  std::string CurrentFile() const { return FCurrentFile; }
+
+ private:
+  friend class TThWrite;
+  bool StartWrite(bool ToImageFile);
+
+  int32_t FCacheSize = 4194304;
+  std::atomic<int64_t> FBytesWritten{0};
+  std::atomic<bool> FStopRequested{false};
+  std::string FCurrentFile;
+  std::unique_ptr<TCacheThread> FCache;
+  std::thread FWriteThread;
+};

@@ -1,0 +1,235 @@
+#include "burner/readcache.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "burner/pipelinepriority.h"
+
+namespace {
+
+// Closes the source file on every path out of a read.
+struct TFileHandle {
+  int Fd;
+  ~TFileHandle() { if (Fd >= 0) ::close(Fd); }
+};
+
+} // namespace
+
+TCacheThread::TCacheThread(const TIsoImage& Image, int32_t CacheSize, bool WritePostGap, int64_t ImageSize,
+                           std::vector<uint8_t>& Header)
+    : FImage(Image),
+      FHeader(Header),
+      FSlots(CacheSize / 65536),
+      FImageSize(ImageSize),
+      FPadToMinimum(WritePostGap && ImageSize < MinimumImageBytes),
+      FRemaining(ImageSize),
+      FThread([this] { Execute(); })
+{
+}
+
+TCacheThread::~TCacheThread()
+{
+  RequestStop();
+  Join();
+}
+
+void TCacheThread::Join()
+{
+  if (FThread.joinable()) FThread.join();
+}
+
+void TCacheThread::RequestStop()
+{
+  {
+    std::lock_guard lock(FLock);
+    FStop = true;
+  }
+  FChanged.notify_all();
+}
+
+std::string TCacheThread::ErrorText() const
+{
+  std::lock_guard lock(FLock);
+  return FErrorText;
+}
+
+void TCacheThread::SetErrorText(const std::string& Text)
+{
+  std::lock_guard lock(FLock);
+  if (FErrorText.empty()) FErrorText = Text;
+}
+
+std::string TCacheThread::CurrentFile() const
+{
+  std::lock_guard lock(FLock);
+  return FCurrentFile;
+}
+
+bool TCacheThread::WaitPrimed()
+{
+  std::unique_lock lock(FLock);
+  FChanged.wait(lock, [this] { return FReady || FFinished; });
+  return FReady;
+}
+
+int32_t TCacheThread::TakeBlock(std::vector<uint8_t>& Buffer)
+{
+  std::unique_lock lock(FLock);
+  if (FRemaining == 0 && FFinished) return 0;
+  if (FBlocks.empty()) {
+    FChanged.wait_for(lock, std::chrono::milliseconds(50), [this] { return !FBlocks.empty() || FFinished || FStop; });
+    if (FBlocks.empty()) return FFinished ? 0 : -1;
+  }
+  if (FStop) return 0;
+  Buffer.swap(FBlocks.front());
+  FBlocks.pop_front();
+  const auto length = static_cast<int32_t>(Buffer.size());
+  FQueued -= length;
+  FRemaining -= length;
+  lock.unlock();
+  FChanged.notify_all();
+  return length;
+}
+
+bool TCacheThread::Append(std::vector<uint8_t>&& Block, bool Force)
+{
+  std::unique_lock lock(FLock);
+  FQueued += static_cast<int64_t>(Block.size());
+  FBlocks.push_back(std::move(Block));
+  FChanged.notify_all();
+  AdjustPriority(FBlocks.size());
+  if (Force) return !FStop;
+  if (FBlocks.size() + 1 >= static_cast<size_t>(FSlots)) {
+    // Full: the writer may start; wait for room at the lowest priority.
+    if (FPriorityBand != tpIdle) SetCurrentThreadPriority(tpIdle), FPriorityBand = tpIdle;
+    FReady = true;
+    FChanged.notify_all();
+    FChanged.wait(lock, [this] { return FBlocks.size() + 1 < static_cast<size_t>(FSlots) || FStop; });
+  }
+  return !FStop;
+}
+
+void TCacheThread::AdjustPriority(size_t Blocks)
+{
+  const int band = Blocks < static_cast<size_t>(FSlots / 4)   ? tpNormal
+                   : Blocks < static_cast<size_t>(FSlots / 2) ? tpBelowNormal
+                                                              : tpLowest;
+  if (band != FPriorityBand) {
+    SetCurrentThreadPriority(static_cast<TThreadPriority>(band));
+    FPriorityBand = band;
+  }
+}
+
+void TCacheThread::Fail(const std::string& Text)
+{
+  {
+    std::lock_guard lock(FLock);
+    if (FErrorText.empty()) FErrorText = Text;
+    FFinished = true;
+  }
+  FChanged.notify_all();
+}
+
+// Reads the entry's data into blocks, each file starting on a sector boundary. False when
+// the thread must end (stop or failure).
+bool TCacheThread::ReadFile(const TFEntry& Entry, std::vector<uint8_t>& Block, int32_t& Fill)
+{
+  const std::string& path = Entry.SourcePath;
+  {
+    std::lock_guard lock(FLock);
+    FCurrentFile = path;
+  }
+  TFileHandle file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat info {};
+  if (file.Fd < 0 || ::fstat(file.Fd, &info) != 0) {
+    Fail("CAN'T OPEN FILE \"" + path + "\" OR FILE IS IN USES BY OTHER SOFTWARE");
+    return false;
+  }
+  const std::string changed = "FILE \"" + path + "\" HAS CHANGED SIZE SINCE IT WAS ADDED";
+  if (info.st_size != Entry.ISOLength) {
+    Fail(changed);
+    return false;
+  }
+  ::posix_fadvise(file.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  int64_t left = Entry.ISOLength;
+  while (left > 0) {
+    if (Block.empty()) Block.resize(CacheBlockSize), Fill = 0;
+    const auto chunk = static_cast<int32_t>(std::min<int64_t>(CacheBlockSize - Fill, left));
+    for (int32_t done = 0; done < chunk;) {
+      const ssize_t got = ::read(file.Fd, Block.data() + Fill + done, static_cast<size_t>(chunk - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        Fail(got == 0 ? changed : "CAN'T READ FILE \"" + path + "\" [" + std::strerror(errno) + "]");
+        return false;
+      }
+      done += static_cast<int32_t>(got);
+    }
+    const auto used = static_cast<int32_t>(SectorsFor(chunk) * SectorSize);
+    std::memset(Block.data() + Fill + chunk, 0, static_cast<size_t>(used - chunk));
+    Fill += used;
+    left -= chunk;
+    if (FStop) return false;
+    if (Fill == CacheBlockSize) {
+      const bool go = Append(std::move(Block));
+      Block.clear();
+      if (!go) return false;
+    }
+  }
+  return true;
+}
+
+void TCacheThread::Execute()
+{
+  SetCurrentThreadPriority(tpBelowNormal);
+  bool stopped = false;
+  for (size_t at = 0; at < FHeader.size() && !stopped; at += CacheBlockSize) {
+    const size_t length = std::min<size_t>(CacheBlockSize, FHeader.size() - at);
+    stopped = !Append(std::vector<uint8_t>(FHeader.begin() + static_cast<ptrdiff_t>(at), FHeader.begin() + static_cast<ptrdiff_t>(at + length)));
+  }
+  std::vector<uint8_t>().swap(FHeader);
+
+  std::vector<uint8_t> block;
+  int32_t fill = 0;
+  for (const auto& dir : FImage.Directories()) {
+    for (const TFEntry* entry : dir->Entries) {
+      if (stopped || FFinished) break;
+      if (entry->Directory || entry->SourcePath.empty() || entry->ISOLength == 0) continue;
+      stopped = !ReadFile(*entry, block, fill);
+    }
+  }
+  if (FFinished) return;  // a file failed
+  if (!stopped && !block.empty()) {
+    block.resize(static_cast<size_t>(fill));
+    stopped = !Append(std::move(block));
+  }
+  if (!stopped && FPadToMinimum) {
+    int64_t pad = MinimumImageBytes - FImageSize;
+    {
+      std::lock_guard lock(FLock);
+      FRemaining += pad;
+    }
+    while (pad > 0 && !stopped) {
+      const auto length = static_cast<size_t>(std::min<int64_t>(pad, CacheBlockSize));
+      stopped = !Append(std::vector<uint8_t>(length, 0xFF), true);
+      pad -= static_cast<int64_t>(length);
+    }
+  }
+
+  std::unique_lock lock(FLock);
+  FReady = true;
+  FChanged.notify_all();
+  FChanged.wait(lock, [this] { return FRemaining == 0 || FStop; });
+  if (FRemaining != 0) {
+    FBlocks.clear();
+    FQueued = 0;
+    if (FErrorText.empty()) FErrorText = "OPERATION ABORTED BY USER";
+  }
+  FFinished = true;
+  lock.unlock();
+  FChanged.notify_all();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// TCacheThread: the read-ahead thread of a write. It queues the image header and then every
+// file of the layout, in image order, as blocks of up to 31 sectors, and pads a short image
+// with FFh bytes. The write thread takes the blocks in order with TakeBlock.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "burner/isoimage.h"
+
+constexpr int32_t CacheBlockSize = 31 * 2048;
+constexpr int64_t MinimumImageBytes = MinimumImageSectors * SectorSize;
+
+class TCacheThread {
+ public:
+  // Starts at once. Header is consumed; Image must not change until the thread has ended.
+  TCacheThread(const TIsoImage& Image, int32_t CacheSize, bool WritePostGap, int64_t ImageSize,
+               std::vector<uint8_t>& Header);
+  ~TCacheThread();  // stops the thread and waits for it
+  TCacheThread(const TCacheThread&) = delete;
+  TCacheThread& operator=(const TCacheThread&) = delete;
+
+  // Moves the oldest block into Buffer: its byte count; 0 when no more data will come;
+  // -1 when no block is ready yet (after a short wait).
+  int32_t TakeBlock(std::vector<uint8_t>& Buffer);
+  void RequestStop();
+  // Waits until the writer may start (true) or the thread failed before that (false).
+  bool WaitPrimed();
+  void Join();
+
+  int32_t Slots() const { return FSlots; }
+  bool Ready() const { return FReady; }
+  bool Finished() const { return FFinished; }
+  std::string ErrorText() const;
+  // Sets the error that ends the write, unless one is already set.
+  void SetErrorText(const std::string& Text);
+  std::string CurrentFile() const;
+
+ private:
+  void Execute();
+  // Appends a block; waits while the cache is full unless Force. False when a stop came.
+  bool Append(std::vector<uint8_t>&& Block, bool Force = false);
+  bool ReadFile(const TFEntry& Entry, std::vector<uint8_t>& Block, int32_t& Fill);
+  void Fail(const std::string& Text);
+  void AdjustPriority(size_t Blocks);
+
+  const TIsoImage& FImage;
+  std::vector<uint8_t>& FHeader;
+  const int32_t FSlots;
+  const int64_t FImageSize;
+  const bool FPadToMinimum;
+
+  mutable std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<std::vector<uint8_t>> FBlocks;
+  int64_t FQueued = 0;
+  int64_t FRemaining = 0;
+  std::string FErrorText;
+  std::string FCurrentFile;
+  std::atomic<bool> FReady{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<bool> FStop{false};
+  int FPriorityBand = -1;
+  std::thread FThread;
+};

@@ -1,0 +1,246 @@
+#include "burner/writethread.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "burner/aspiloader.h"
+#include "burner/discburner.h"
+#include "burner/dispatcher.h"
+#include "burner/pipelinepriority.h"
+#include "burner/ptemulation.h"
+#include "burner/readcache.h"
+
+namespace {
+
+const char* const AbortedText = "OPERATION ABORTED BY USER";
+
+bool IsDvdR(uint16_t t) { return t == dtDVDR || t == dtDVDRW || t == dtDVDRWSeq; }
+
+
+// The drive is working on something else: worth waiting for.
+bool DriveBusy(const TSCSIDevice& device) { return device.Busy || device.LastSense[12] == 0x04; }
+
+} // namespace
+
+TThWrite::TThWrite(TDiscBurner& Burner, TCacheThread& Cache, int64_t SectorCount, bool ToImageFile)
+    : FBurner(Burner), FCache(Cache), FSectorCount(SectorCount), FToImageFile(ToImageFile)
+{
+  FBuffer.reserve(CacheBlockSize);
+}
+
+void TThWrite::Stop(const std::string& Error)
+{
+  FCache.RequestStop();
+  FCache.SetErrorText(Error);
+}
+
+bool TThWrite::Failed() const { return !FCache.ErrorText().empty(); }
+
+void TThWrite::Execute()
+{
+  SetCurrentThreadPriority(tpTimeCritical);
+  if (FToImageFile) {
+    FFile = ::open(FBurner.ISOFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (FFile < 0) {
+      Stop("CAN'T CREATE FILE \"" + FBurner.ISOFileName + "\"");
+      Complete();
+      return;
+    }
+    WriteData();
+  } else {
+    PrepareDisc();
+    WriteData();
+    CloseDisc();
+  }
+  Complete();
+}
+
+void TThWrite::PrepareDisc()
+{
+  TDiscBurner& b = FBurner;
+  FDiscType = b.GetDiscType();
+  CurrentDiscType = FDiscType;
+  if (FDiscType != dtDVDRAM) b.LoadEjectMedium(false);
+  if (FDiscType != dtDVDPlusRW) b.RewindUnit();
+  if (FDiscType != dtDVDRAM) b.SetCDSpeed(b.ReadSpeed, b.WriteSpeed());
+  b.WaitUnitReady(10000, 1000);
+  b.SetWriteParameters(b.TestWrite, b.UnderrunProtection, FDiscType);
+  const uint16_t speed = b.GetCurrentWriteSpeed();
+  if (IsDvdR(FDiscType)) {
+    uint8_t performance[28] = {};
+    PutBE32(performance + 8, 0x23127F);
+    PutBE32(performance + 12, 43965);
+    PutBE32(performance + 16, 1000);
+    PutBE32(performance + 20, 1418);
+    PutBE32(performance + 24, 1000);
+    b.SetStreaming(performance, sizeof performance);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    b.SendTimeStamp(local);
+    b.ReserveTrack(static_cast<uint32_t>(b.TotalSectors() + 1));
+  }
+  b.WaitUnitReady(10000, 1000);
+  if (FDiscType != dtDVDRAM && !b.TestWrite && b.PerformOPC) b.SendOPCInformation();
+  const bool dvdSpeed = IsDvdR(FDiscType) || FDiscType == dtDVDPlusRW;
+  const long shown = dvdSpeed ? std::lround(speed / 7.0) : speed;
+  const size_t type = FDiscType < DiscTypeNames.size() ? FDiscType : 0;
+  b.PostDebugMessage(">>> STARTING WRITE PROCESS ON " + std::string(DiscTypeNames[type]) + " AT " +
+                         std::to_string(shown) + "X",
+                     1);
+  if (b.TestWrite) b.PostDebugMessage(">>> TEST/DUMMY WRITE", 1);
+}
+
+bool TThWrite::AppendToFile(int32_t Length)
+{
+  for (int32_t done = 0; done < Length;) {
+    const ssize_t put = ::write(FFile, FBuffer.data() + done, static_cast<size_t>(Length - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      FFileWriteFailed = true;
+      Stop("CAN'T WRITE FILE \"" + FBurner.ISOFileName + "\" [" + std::strerror(put < 0 ? errno : ENOSPC) + "]");
+      return false;
+    }
+    done += static_cast<int32_t>(put);
+  }
+  return true;
+}
+
+bool TThWrite::WriteBlock(int32_t Length)
+{
+  TDiscBurner& b = FBurner;
+  if (FDiscType != dtDVDRAM) {
+    uint32_t total = 0, free = 0;
+    if (FRetryCountdown == 0 && b.ReadBufferCapacity(total, free)) FRetryCountdown = 5;
+    --FRetryCountdown;
+  }
+  for (int tries = 0;; ++tries) {
+    if (b.FStopRequested) {
+      Stop(AbortedText);
+      return false;
+    }
+    const auto lba = static_cast<uint32_t>(b.StartSector + FSectorsWritten);
+    if (b.Write10(lba, static_cast<uint16_t>(Length / 2048), 0x50, static_cast<uint32_t>(Length), FBuffer.data())) return true;
+    if (!DriveBusy(b)) {
+      Stop("WRITER ERROR [" + b.LastError + "]");
+      return false;
+    }
+    if (tries + 1 >= 10000) {
+      Stop("WRITER BUSY/BUFFER FULL");
+      return false;
+    }
+    b.Sleep(600);
+  }
+}
+
+bool TThWrite::WriteData()
+{
+  if (!FToImageFile) ReleaseAfterCommand = false;
+  int32_t n = FCache.TakeBlock(FBuffer);
+  while (n != 0) {
+    if (n > 0) {
+      FBurner.FBytesWritten += n;
+      if (!(FToImageFile ? AppendToFile(n) : WriteBlock(n))) return false;
+      FSectorsWritten += n / 2048;
+    }
+    if (FBurner.FStopRequested) {
+      Stop(AbortedText);
+      return false;
+    }
+    n = FCache.TakeBlock(FBuffer);
+    if (Failed()) return false;
+  }
+  return !Failed();
+}
+
+void TThWrite::CloseDisc()
+{
+  TDiscBurner& b = FBurner;
+  ReleaseAfterCommand = true;
+  uint32_t total = 0, free = 0;
+  if (FDiscType != dtDVDRAM) b.ReadBufferCapacity(total, free);
+  const auto finalizing = [&b] {
+    if (!b.OnFinalizingTrack) return;
+    if (b.Dispatcher)
+      b.Dispatcher->Post([&b] { b.OnFinalizingTrack(&b); });
+    else
+      b.OnFinalizingTrack(&b);
+  };
+  if (IsDvdR(FDiscType)) {
+    finalizing();
+    if (b.DvdRwQuirk) b.PostDebugMessage(">>> WRITING LEAD-OUT (THIS CAN TAKE APPROXIMATELY 15-20 MINUTES)", 1);
+    b.SynchronizeCache(1800000, true);
+    b.DeviceFreeBufferSize = b.DeviceBufferSize;
+    // The lead-out takes up to the 30 minutes of the cache flush; a drive that never answers
+    // again does not hold the write forever.
+    for (int waited = 0; !b.RefreshDiscInformation() && waited < 1800; ++waited) {
+      b.DeviceFreeBufferSize -= b.DeviceBufferSize / 960;
+      b.Sleep(1000);
+    }
+  } else {
+    finalizing();
+    if (!b.SynchronizeCache(120000, false)) b.SynchronizeCache(120000, true);
+    b.WaitUnitReady(1800000, 2000);
+  }
+  if (FDiscType != dtDVDRAM) b.ReadBufferCapacity(total, free);
+  if (Failed()) return;
+  b.SetWriteParameters(b.TestWrite, false, FDiscType);
+  if (b.TestWrite || FDiscType == dtDVDRAM || IsDvdR(FDiscType) || !b.FinalizeTrack) return;
+  b.SetWriteParameters(b.TestWrite, b.UnderrunProtection, FDiscType);
+  bool closed = false;
+  for (int tries = 0; tries < 1000 && !closed; ++tries) {
+    closed = b.CloseTrackSession(false, CloseImmediate);
+    if (closed) break;
+    if (!DriveBusy(b)) {
+      closed = b.CloseTrackSession(false, CloseImmediate);
+      break;
+    }
+    b.Sleep(1000);
+  }
+  b.WaitUnitReady(240000, 5000);
+  b.LoadEjectMedium(false);
+  b.PreventAllowRemoval(true);
+  if (FDiscType != dtDVDR && FDiscType != dtDVDRAM && FDiscType != dtDVDRW && FDiscType != dtDVDPlusRW) b.RewindUnit();
+}
+
+void TThWrite::Complete()
+{
+  TDiscBurner& b = FBurner;
+  if (FFile >= 0) {
+    // A full disk may only show when the data reaches it.
+    if (::close(FFile) != 0 && !Failed()) {
+      FFileWriteFailed = true;
+      Stop("CAN'T WRITE FILE \"" + b.ISOFileName + "\" [" + std::strerror(errno) + "]");
+    }
+    FFile = -1;
+    // An image that could not be written whole is of no use to anyone.
+    struct stat info {};
+    if (FFileWriteFailed && ::stat(b.ISOFileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(b.ISOFileName.c_str());
+  }
+  if (ASPILayerName == "PTASPI32") ReloadASPI();
+  FCache.RequestStop();
+  FCache.Join();
+  b.FCurrentFile = FCache.CurrentFile();
+  const std::string error = FCache.ErrorText();
+  const auto done = [&b, error] {
+    if (b.OnWriteDone) b.OnWriteDone(&b, error);
+    b.FCurrentFile.clear();
+  };
+  if (b.Dispatcher) {
+    std::promise<void> handled;
+    b.Dispatcher->Post([&] {
+      done();
+      handled.set_value();
+    });
+    handled.get_future().wait();
+  } else {
+    done();
+  }
+}

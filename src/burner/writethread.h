@@ -1,0 +1,38 @@
+#pragma once
+// TThWrite: the write thread. Takes the read-ahead thread's blocks in order and writes them
+// with WRITE (10) to the disc, or appends them to the image file; closes the disc afterwards
+// and raises OnWriteDone once.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDiscBurner;
+class TCacheThread;
+
+class TThWrite {
+ public:
+  TThWrite(TDiscBurner& Burner, TCacheThread& Cache, int64_t SectorCount, bool ToImageFile);
+  void Execute();
+
+ private:
+  void PrepareDisc();
+  // The data loop; false when it ended early (the error is in the cache's ErrorText).
+  bool WriteData();
+  bool WriteBlock(int32_t Length);
+  bool AppendToFile(int32_t Length);
+  void CloseDisc();
+  void Complete();
+  void Stop(const std::string& Error);
+  bool Failed() const;
+
+  TDiscBurner& FBurner;
+  TCacheThread& FCache;
+  const int64_t FSectorCount;
+  const bool FToImageFile;
+  uint16_t FDiscType = 0;
+  int FFile = -1;
+  bool FFileWriteFailed = false;
+  int64_t FSectorsWritten = 0;
+  int FRetryCountdown = 5;
+  std::vector<uint8_t> FBuffer;
+};

@@ -1,0 +1,135 @@
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "../temp_folder.h"
+#include "image_support.h"
+
+using namespace imagetest;
+
+namespace {
+
+class PipelineImage : public ::testing::Test {
+ protected:
+  std::string AddFile(const std::string& dest, const std::string& name, const std::string& bytes)
+  {
+    const std::string path = temp.File("src/" + name);
+    WriteFile(path, bytes);
+    EXPECT_EQ(rig.Burner.AddFileToLayout(dest, path), 1);
+    return path;
+  }
+
+  pv::TTempFolder temp;
+  TBurnerRig rig;
+};
+
+TEST_F(PipelineImage, ShortImageIsPaddedWithFFToThreeHundredSectors)
+{
+  rig.Burner.BuildFileSystem(true);
+  const std::vector<uint8_t> header = rig.Burner.HeaderStream;
+  ASSERT_EQ(header.size(), 26u * 2048);
+  rig.Burner.StartImageFileWrite(temp.File("empty.iso"));
+  rig.WaitDone();
+  EXPECT_EQ(rig.Error, "");
+  EXPECT_TRUE(rig.Burner.HeaderStream.empty());
+  EXPECT_EQ(rig.Burner.BytesWritten(), 614400);
+  const std::string image = ReadAll(temp.File("empty.iso"));
+  ASSERT_EQ(image.size(), 614400u);
+  EXPECT_EQ(image.substr(0, header.size()), std::string(header.begin(), header.end()));
+  EXPECT_EQ(image.substr(header.size()), std::string(614400 - header.size(), '\xFF'));
+}
+
+TEST_F(PipelineImage, FilesFollowTheHeaderEachOnItsOwnSectorWithoutPadding)
+{
+  const std::string a = Content(700000, 1), b = Content(2049, 2), c = Content(150000, 3);
+  AddFile("\\", "a.bin", a);
+  rig.Burner.ForceLayoutDirectory("\\Sub");
+  AddFile("\\Sub", "b.bin", b);
+  AddFile("\\", "empty.bin", "");
+  AddFile("\\", "c.bin", c);
+  rig.Burner.BuildFileSystem(true);
+  const std::vector<uint8_t> header = rig.Burner.HeaderStream;
+  const int64_t total = rig.Burner.TotalSectors();
+  rig.Burner.StartImageFileWrite(temp.File("files.iso"));
+  rig.WaitDone();
+  EXPECT_EQ(rig.Error, "");
+  const auto padded = [](const std::string& s) { return s + std::string((2048 - s.size() % 2048) % 2048, '\0'); };
+  // Root files first in chain order, then the subdirectory's.
+  const std::string expected = std::string(header.begin(), header.end()) + padded(a) + padded(c) + padded(b);
+  EXPECT_EQ(static_cast<int64_t>(expected.size()), total * 2048);
+  EXPECT_EQ(ReadAll(temp.File("files.iso")), expected);
+  EXPECT_EQ(rig.Burner.BytesWritten(), total * 2048);
+}
+
+TEST_F(PipelineImage, SourceProblemsEndTheWriteWithTheirText)
+{
+  struct Case {
+    const char* what;
+    size_t bigFirst;  // bytes queued before the file, to fail before or after priming
+  };
+  for (const Case& c : {Case{"deleted", 0}, Case{"deleted", 6000000}, Case{"resized", 0}, Case{"resized", 6000000}}) {
+    SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(c.bigFirst));
+    rig.Burner.ResetLayout(65535, 8191);
+    if (c.bigFirst) AddFile("\\", "big.bin", Content(c.bigFirst, 4));
+    const std::string path = AddFile("\\", "photo.jpg", Content(5000, 5));
+    if (std::string(c.what) == "deleted")
+      std::filesystem::remove(path);
+    else
+      WriteFile(path, Content(4000, 5));
+    const std::string error = rig.WriteImage(temp.File("out.iso"));
+    if (std::string(c.what) == "deleted")
+      EXPECT_EQ(error, "CAN'T OPEN FILE \"" + path + "\" OR FILE IS IN USES BY OTHER SOFTWARE");
+    else
+      EXPECT_EQ(error, "FILE \"" + path + "\" HAS CHANGED SIZE SINCE IT WAS ADDED");
+    EXPECT_EQ(rig.DoneFile, path);
+    EXPECT_EQ(rig.Burner.CurrentFile(), "");
+  }
+}
+
+TEST_F(PipelineImage, UncreatableTargetIsReported)
+{
+  AddFile("\\", "a.txt", "x");
+  const std::string target = temp.File("no/such/folder/out.iso");
+  EXPECT_EQ(rig.WriteImage(target), "CAN'T CREATE FILE \"" + target + "\"");
+}
+
+TEST_F(PipelineImage, FailedFileWriteIsAnErrorAndRemovesThePartialImage)
+{
+  AddFile("\\", "big.bin", Content(3000000, 6));
+  // The file size limit makes the disk "full" after one megabyte.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{1 << 20, RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string target = temp.File("full.iso");
+  const std::string error = rig.WriteImage(target);
+  limit.rlim_cur = RLIM_INFINITY;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_EQ(error, "CAN'T WRITE FILE \"" + target + "\" [File too large]");
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(PipelineImage, AbortEndsTheWriteAndKeepsThePartialFile)
+{
+  AddFile("\\", "big.bin", Content(40000000, 7));
+  rig.Burner.BuildFileSystem(true);
+  rig.Burner.StartImageFileWrite(temp.File("abort.iso"));
+  rig.Burner.AbortWrite();
+  rig.WaitDone();
+  EXPECT_EQ(rig.Error, "OPERATION ABORTED BY USER");
+  EXPECT_LT(rig.Burner.BytesWritten(), 40000000);
+  EXPECT_TRUE(std::filesystem::exists(temp.File("abort.iso")));
+}
+
+TEST_F(PipelineImage, CacheSizeIsAtLeastTwoMegabytesInWholeSectors)
+{
+  EXPECT_EQ(rig.Burner.CacheSize(), 4194304);
+  rig.Burner.SetCacheSize(1000);
+  EXPECT_EQ(rig.Burner.CacheSize(), 2097152);
+  rig.Burner.SetCacheSize(5000000);
+  EXPECT_EQ(rig.Burner.CacheSize(), 4999168);
+}
+
+} // namespace
