@@ -1,0 +1,45 @@
+// GoogleTest main for GUI tests: one QApplication on the offscreen platform for all tests.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include "gui_main.h"
+
+namespace pv {
+namespace {
+
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+public:
+  QUrl Last;
+public slots:
+  void Open(const QUrl& url) { Last = url; }
+};
+
+TUrlCatcher* Catcher = nullptr;
+
+} // namespace
+
+QUrl LastOpenedUrl() { return Catcher->Last; }
+void ForgetOpenedUrl() { Catcher->Last = QUrl(); }
+
+} // namespace pv
+
+int main(int argc, char** argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  pv::TUrlCatcher catcher;
+  pv::Catcher = &catcher;
+  for (const char* scheme : {"file", "http", "https"})
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "Open");
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  for (const char* scheme : {"file", "http", "https"})
+    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  return result;
+}
+
+#include "gui_main.moc"

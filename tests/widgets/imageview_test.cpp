@@ -1,0 +1,167 @@
+#include <cmath>
+#include <limits>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+#include "widgets/imageview.h"
+
+namespace pv {
+namespace {
+
+TBitmap32 Filled(int width, int height, TColor32 color)
+{
+  TBitmap32 bitmap(width, height);
+  bitmap.Clear(color);
+  return bitmap;
+}
+
+class ImageViewTest : public testing::Test {
+protected:
+  ImageViewTest()
+  {
+    View.resize(400, 300);
+    View.show();
+    QApplication::processEvents();
+  }
+
+  // Width or height of the view's client area less one scroll bar: the fitted extent.
+  int FittedExtent(int client) const
+  {
+    return client - View.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &View);
+  }
+
+  QImage Shown()
+  {
+    QApplication::processEvents();
+    return View.viewport()->grab().toImage();
+  }
+
+  TImageView View;
+};
+
+TEST_F(ImageViewTest, PaintsFromTheBitmapsOwnPixels)
+{
+  View.SetBitmap(Filled(300, 200, 0xFF00FF00));
+  EXPECT_EQ(View.Image().constBits(), reinterpret_cast<const uchar*>(View.Bitmap().Bits()));
+  EXPECT_EQ(View.Image().format(), QImage::Format_ARGB32);
+
+  View.Bitmap().SetSize(50, 60);
+  View.BitmapChanged();
+  EXPECT_EQ(View.Image().constBits(), reinterpret_cast<const uchar*>(View.Bitmap().Bits()));
+  EXPECT_EQ(View.Image().size(), QSize(50, 60));
+}
+
+TEST_F(ImageViewTest, ScaleNeverDropsBelowTheFloor)
+{
+  struct Case { float Asked, Kept; };
+  for (const Case c : {Case{0.0005f, 0.001f}, Case{0.0f, 0.001f}, Case{-2.0f, 0.001f},
+                       Case{std::numeric_limits<float>::quiet_NaN(), 0.001f},
+                       Case{0.001f, 0.001f}, Case{2.5f, 2.5f}}) {
+    View.SetScale(c.Asked);
+    EXPECT_EQ(View.Scale(), c.Kept) << c.Asked;
+  }
+}
+
+TEST_F(ImageViewTest, FitModesSetTheScaleAndScrollBarsFollow)
+{
+  const QSize client = View.contentsRect().size();
+  struct Case {
+    TImageFit Fit;
+    int Width, Height;
+    float Scale;
+    bool HorizontalBar, VerticalBar;
+  };
+  const Case cases[] = {
+      {ifFitWidth, 1000, 500, float(FittedExtent(client.width())) / 1000, false, false},
+      {ifFitWidth, 500, 2000, float(FittedExtent(client.width())) / 500, false, true},
+      {ifFitHeight, 2000, 500, float(FittedExtent(client.height())) / 500, true, false},
+      {ifFitHeight, 500, 2000, float(FittedExtent(client.height())) / 2000, false, false},
+      {ifOriginalSize, 1000, 1000, 1.0f, true, true},
+      {ifOriginalSize, 100, 100, 1.0f, false, false},
+      {ifOriginalSize, 1000, 100, 1.0f, true, false},
+  };
+  for (const Case& c : cases) {
+    View.SetImageFit(c.Fit);
+    View.SetBitmap(Filled(c.Width, c.Height, 0xFF808080));
+    QApplication::processEvents();
+    SCOPED_TRACE(testing::Message() << int(c.Fit) << ' ' << c.Width << 'x' << c.Height);
+    EXPECT_FLOAT_EQ(View.Scale(), c.Scale);
+    EXPECT_EQ(View.horizontalScrollBar()->isVisible(), c.HorizontalBar);
+    EXPECT_EQ(View.verticalScrollBar()->isVisible(), c.VerticalBar);
+  }
+}
+
+TEST_F(ImageViewTest, ResizingRefitsOnlyFittedModes)
+{
+  View.SetBitmap(Filled(1000, 500, 0xFF808080));
+  View.SetImageFit(ifFitWidth);
+  View.resize(600, 300);
+  QApplication::processEvents();
+  EXPECT_FLOAT_EQ(View.Scale(), float(FittedExtent(View.contentsRect().width())) / 1000);
+
+  View.SetImageFit(ifOriginalSize);
+  View.resize(300, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(View.Scale(), 1.0f);
+
+  // A stored value that is no fit mode leaves a chosen scale alone.
+  View.SetImageFit(TImageFit(3));
+  View.SetScale(0.25f);
+  View.resize(500, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(View.Scale(), 0.25f);
+}
+
+TEST_F(ImageViewTest, EmptyBitmapKeepsTheScaleAndPaintsNothing)
+{
+  View.SetScale(0.5f);
+  View.SetImageFit(ifFitWidth);
+  View.SetBitmap(TBitmap32());
+  EXPECT_EQ(View.Scale(), 0.5f);
+  EXPECT_TRUE(View.Image().isNull());
+  EXPECT_FALSE(View.horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(Shown().isNull());
+}
+
+TEST_F(ImageViewTest, SmallImageIsCentred)
+{
+  View.SetBitmap(Filled(40, 20, 0xFFFF0000));
+  const QImage shown = Shown();
+  const QRectF at = View.ImageRect();
+  EXPECT_EQ(at, QRectF((shown.width() - 40) / 2, (shown.height() - 20) / 2, 40, 20));
+  EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), 0xFFFF0000u);
+  EXPECT_NE(shown.pixel(0, 0), 0xFFFF0000u);
+}
+
+TEST_F(ImageViewTest, ScrollingShowsTheOtherEnd)
+{
+  TBitmap32 halves = Filled(2000, 100, 0xFFFF0000);
+  halves.FillRect({1000, 0, 2000, 100}, 0xFF0000FF);
+  View.SetBitmap(std::move(halves));
+  const int y = int(View.ImageRect().center().y());
+  EXPECT_EQ(Shown().pixel(10, y), 0xFFFF0000u);
+  View.horizontalScrollBar()->setValue(View.horizontalScrollBar()->maximum());
+  const QImage shown = Shown();
+  EXPECT_EQ(shown.pixel(10, y), 0xFF0000FFu);
+  EXPECT_EQ(shown.pixel(shown.width() - 1, y), 0xFF0000FFu);
+}
+
+TEST_F(ImageViewTest, ShrunkAndEnlargedPicturesKeepTheirColours)
+{
+  struct Case { int Width, Height; float Scale; };
+  for (const Case c : {Case{3000, 2000, 0.1f}, Case{3001, 1999, 0.013f}, Case{50, 40, 4.0f},
+                       Case{1000, 3000, 0.003f}}) {
+    View.SetBitmap(Filled(c.Width, c.Height, 0xFF20C040));
+    View.SetScale(c.Scale);
+    const QImage shown = Shown();
+    const QPointF centre = View.ImageRect().center();
+    EXPECT_EQ(shown.pixel(centre.toPoint()), 0xFF20C040u) << c.Width << 'x' << c.Height;
+  }
+}
+
+} // namespace
+} // namespace pv
