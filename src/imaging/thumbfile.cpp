@@ -1,0 +1,58 @@
+#include "imaging/thumbfile.h"
+
+#include "imaging/imageerror.h"
+#include "imaging/thumbnailer.h"
+
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int32_t FileSize(const fs::path& path)
+{
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) throw EImageError(path.string(), ec.message());
+  if (size > std::uintmax_t(std::numeric_limits<std::int32_t>::max()))
+    throw EImageError(path.string(), "file is larger than 2 GiB");
+  return std::int32_t(size);
+}
+
+}  // namespace
+
+TThumbnailer OrganizerThumbnailer()
+{
+  TThumbnailer t;
+  t.Color = 0xFFFFFF;
+  t.Width = 120;
+  t.Height = 90;
+  t.Mode = tmClip;
+  t.AutoOrientation = false;
+  t.BevelWidth = 5;
+  t.BevelContrast = 30;
+  t.BevelColorLight = 0xFFFFFF;
+  t.BevelColorDark = 0;
+  t.StretchFilter = sfSpline;
+  t.DrawMode = dmBlend;
+  t.ShadowOffset = 8;
+  t.ShadowColor = 0x808080;
+  return t;
+}
+
+TThumbSizes MakeThumbnailFile(const TBitmap32& workImage, const std::string& name, const std::string& imageDir,
+                              const std::string& thumbDir, int quality)
+{
+  const std::string bare = name.substr(name.find_last_of("\\/") + 1);
+  TThumbSizes sizes;
+  sizes.ImageSize = FileSize(fs::path(imageDir) / bare);
+
+  const fs::path thumbPath = fs::path(thumbDir) / bare;
+  TBitmap32 thumb;
+  OrganizerThumbnailer().MakeThumbnail(workImage, thumb);
+  SaveJpeg(thumb, thumbPath.string(), quality);
+  sizes.ThumbSize = FileSize(thumbPath);
+  return sizes;
+}
