@@ -1,0 +1,36 @@
+#pragma once
+// "Add Photo to Album": the user picks an album by its title.
+#include <QStringList>
+
+#include "dialogs/smalldialog.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace pv {
+
+class TAlbumListForm : public TSmallDialog {
+  Q_OBJECT
+public:
+  // With no titles there is nothing to choose and Ok stays disabled. A non-empty
+  // captionText replaces the window caption. The caller places the window.
+  TAlbumListForm(QWidget* owner, const QStringList& albumTitles, const QString& captionText);
+
+private:
+  QStringList FAlbumTitles;
+  QString FCaptionText;
+
+public:
+  QListWidget* const lbAlbums;
+  QLabel* const lblAlbumName;  // the chosen title, read by the caller
+  QPushButton* const btnOk;
+  QPushButton* const btnCancel;
+
+private:
+  void FormCreate();
+  void lbAlbumsClick();
+  void lbAlbumsDblClick();
+};
+
+} // namespace pv
