@@ -133,7 +133,8 @@ bool TSCSIDevice::Write10(uint32_t LBA, uint16_t Blocks, uint8_t Flags, uint32_t
   TCommandRequest request = NewRequest(10, 0x2A, Flags, const_cast<uint8_t*>(Buffer), Length);
   PutBE32(&request.Block.CDB[2], LBA);
   PutBE16(&request.Block.CDB[7], Blocks);
-  ExecuteCommand(request, 120000);
+  // A request still pending counts as accepted; one that could not be sent does not.
+  if (ExecuteCommand(request, 120000) == rsNothingSent) return false;
   return request.Block.Status == rsComplete || request.Block.Status == rsPending;
 }
 
