@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../temp_folder.h"
+#include "burner/imagetree.h"
 #include "image_support.h"
 
 using namespace imagetest;
@@ -84,24 +85,8 @@ class ImageReaders : public ::testing::Test {
   // Puts the source tree under "\" the way pvdisc does, and writes the image.
   void Build()
   {
-    AddTree(temp.File("src"), "");
+    if (fs::exists(temp.File("src"))) AddFolderTree(rig.Burner, temp.File("src"), "\\");
     ASSERT_EQ(rig.WriteImage(Iso()), "");
-  }
-
-  void AddTree(const std::string& folder, const std::string& dest)
-  {
-    if (!fs::exists(folder)) return;
-    std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), {});
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_directory()) {
-        rig.Burner.ForceLayoutDirectory(dest + "\\" + name);
-        AddTree(entry.path().string(), dest + "\\" + name);
-      } else {
-        ASSERT_EQ(rig.Burner.AddFileToLayout(dest.empty() ? "\\" : dest, entry.path().string()), 1);
-      }
-    }
   }
 
   std::string Iso() const { return temp.File("image.iso"); }
@@ -200,7 +185,7 @@ TEST_F(ImageReaders, ImageAtTheNextWritableAddress)
 {
   Source("a.txt", Content(5000, 8));
   Source("Images/b.jpg", Content(70000, 9));
-  AddTree(temp.File("src"), "");
+  AddFolderTree(rig.Burner, temp.File("src"), "\\");
   rig.Burner.BuildHeader(12000);
   rig.Burner.StartImageFileWrite(temp.File("session.bin"));
   rig.WaitDone();
