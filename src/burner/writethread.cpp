@@ -37,8 +37,9 @@ TThWrite::TThWrite(TDiscBurner& Burner, TCacheThread& Cache, int64_t SectorCount
 
 void TThWrite::Stop(const std::string& Error)
 {
-  FCache.RequestStop();
+  // The text first: a stopping read-ahead thread puts its own text where none is set.
   FCache.SetErrorText(Error);
+  FCache.RequestStop();
 }
 
 bool TThWrite::Failed() const { return !FCache.ErrorText().empty(); }
