@@ -1,6 +1,7 @@
 #include "imaging/jpegfile.h"
 
 #include "imaging/imageerror.h"
+#include "imaging/prefault.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,22 +95,37 @@ void CmykRowToArgb(const JSAMPLE* in, TColor32* out, JDIMENSION width, bool inve
   }
 }
 
-// Decodes from a source already chosen by the caller into out. Returns false with the cause in
-// err.Message. The caller destroys cinfo in every case.
-bool Decode(jpeg_decompress_struct& cinfo, TErrorMgr& err, jpeg_progress_mgr& progress,
-            std::FILE* file, const unsigned char* data, std::size_t size, std::int64_t maxPixels,
-            TBitmap32& out)
+struct TDecompressor {
+  jpeg_decompress_struct Info{};
+  TErrorMgr Err;
+  jpeg_progress_mgr Progress{};
+  bool Cmyk = false;
+
+  TDecompressor()
+  {
+    InitErrors(Err);
+    Info.err = &Err.Pub;
+    Progress.progress_monitor = ProgressMonitor;
+  }
+  ~TDecompressor() { jpeg_destroy_decompress(&Info); }
+  TDecompressor(const TDecompressor&) = delete;
+  TDecompressor& operator=(const TDecompressor&) = delete;
+};
+
+// Reads the headers and starts decoding, refusing images over maxPixels before anything big is
+// allocated. Returns false with the cause in d.Err.Message.
+bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::size_t size, std::int64_t maxPixels)
 {
-  if (setjmp(err.Jump)) return false;
+  jpeg_decompress_struct& cinfo = d.Info;
+  if (setjmp(d.Err.Jump)) return false;
   jpeg_create_decompress(&cinfo);
-  cinfo.progress = &progress;
+  cinfo.progress = &d.Progress;
   if (file)
     jpeg_stdio_src(&cinfo, file);
   else
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
 
-  bool cmyk = false;
   switch (cinfo.jpeg_color_space) {
   case JCS_GRAYSCALE:
   case JCS_YCbCr:
@@ -119,7 +135,7 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorMgr& err, jpeg_progress_mgr& pr
   case JCS_CMYK:
   case JCS_YCCK:
     cinfo.out_color_space = JCS_CMYK;
-    cmyk = true;
+    d.Cmyk = true;
     break;
   default:
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), "unsupported colour space");
@@ -134,20 +150,25 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorMgr& err, jpeg_progress_mgr& pr
   }
   // Bounds libjpeg's own buffers (a progressive file keeps all its coefficients).
   cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::int64_t>(pixels * 16 + (64 << 20), LONG_MAX));
-
   jpeg_start_decompress(&cinfo);
-  out.SetSize(int(cinfo.output_width), int(cinfo.output_height));
+  return true;
+}
+
+// Decodes every row into out, which has the output size.
+bool ReadRows(TDecompressor& d, TBitmap32& out)
+{
+  jpeg_decompress_struct& cinfo = d.Info;
+  if (setjmp(d.Err.Jump)) return false;
   const JDIMENSION width = cinfo.output_width, height = cinfo.output_height;
-  if (!cmyk) {
-    auto** rows = static_cast<JSAMPROW*>(
-        cinfo.mem->alloc_small(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, height * sizeof(JSAMPROW)));
+  auto common = reinterpret_cast<j_common_ptr>(&cinfo);
+  if (!d.Cmyk) {
+    auto** rows = static_cast<JSAMPROW*>(cinfo.mem->alloc_small(common, JPOOL_IMAGE, height * sizeof(JSAMPROW)));
     for (JDIMENSION y = 0; y < height; ++y) rows[y] = reinterpret_cast<JSAMPROW>(out.ScanLine(int(y)));
     while (cinfo.output_scanline < height)
       jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline, height - cinfo.output_scanline);
   } else {
     const bool inverted = cinfo.saw_Adobe_marker;
-    JSAMPARRAY buffer = cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                width * 4, JDIMENSION(cinfo.rec_outbuf_height));
+    JSAMPARRAY buffer = cinfo.mem->alloc_sarray(common, JPOOL_IMAGE, width * 4, JDIMENSION(cinfo.rec_outbuf_height));
     while (cinfo.output_scanline < height) {
       const JDIMENSION first = cinfo.output_scanline;
       const JDIMENSION got = jpeg_read_scanlines(&cinfo, buffer, JDIMENSION(cinfo.rec_outbuf_height));
@@ -162,16 +183,15 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorMgr& err, jpeg_progress_mgr& pr
 TBitmap32 Load(const std::string& name, std::FILE* file, const unsigned char* data, std::size_t size,
                std::int64_t maxPixels)
 {
-  jpeg_decompress_struct cinfo{};
-  TErrorMgr err;
-  InitErrors(err);
-  cinfo.err = &err.Pub;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = ProgressMonitor;
-  TBitmap32 result;
-  const bool ok = Decode(cinfo, err, progress, file, data, size, maxPixels, result);
-  jpeg_destroy_decompress(&cinfo);
-  if (!ok) throw EImageError(name, err.Message);
+  TDecompressor d;
+  if (!Start(d, file, data, size, maxPixels)) throw EImageError(name, d.Err.Message);
+  TBitmap32 result(int(d.Info.output_width), int(d.Info.output_height));
+  bool ok;
+  {
+    TPrefault prefault(result.Bits(), result.PixelCount() * sizeof(TColor32));
+    ok = ReadRows(d, result);
+  }
+  if (!ok) throw EImageError(name, d.Err.Message);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 TToneTable IdentityToneTable()
 {
@@ -53,17 +54,19 @@ TToneTable BuildToneTable(std::int8_t brightness, std::int8_t contrast, std::int
 
 void ApplyToneTable(const TToneTable& table, const TBitmap32& source, TBitmap32& dest)
 {
+  // Two lookups a pixel instead of three: green and blue together through a 64K table.
+  std::vector<std::uint16_t> greenBlue(65536);
+  for (std::size_t i = 0; i < greenBlue.size(); ++i) greenBlue[i] = std::uint16_t(table[i >> 8] << 8 | table[i & 0xFF]);
+  std::array<TColor32, 256> redAlpha;
+  for (std::size_t i = 0; i < 256; ++i) redAlpha[i] = 0xFF000000u | TColor32(table[i]) << 16;
+
   dest.SetSize(source.Width(), source.Height());
   const int width = source.Width();
   ParallelBands(source.Height(), std::int64_t(source.PixelCount()), [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       const TColor32* in = source.ScanLine(y);
       TColor32* out = dest.ScanLine(y);
-      for (int x = 0; x < width; ++x) {
-        const TColor32 p = in[x];
-        out[x] = 0xFF000000u | TColor32(table[(p >> 16) & 0xFF]) << 16 | TColor32(table[(p >> 8) & 0xFF]) << 8 |
-                 table[p & 0xFF];
-      }
+      for (int x = 0; x < width; ++x) out[x] = redAlpha[(in[x] >> 16) & 0xFF] | greenBlue[in[x] & 0xFFFF];
     }
   });
 }
