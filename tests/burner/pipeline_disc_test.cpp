@@ -1,0 +1,211 @@
+// Disc writes end to end, through the device layer, against the emulated recorder.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "../temp_folder.h"
+#include "burner/aspiloader.h"
+#include "burner/emulateddrive.h"
+#include "burner/ptemulation.h"
+#include "image_support.h"
+
+using namespace imagetest;
+
+namespace {
+
+// The emulated recorders, with a look at every WRITE (10) before the drive sees it.
+class THookedPassThrough : public TPassThrough {
+ public:
+  TEmulatedPassThrough Emulated;
+  std::function<void()> BeforeWrite;
+  int Writes = 0;
+
+  bool IsCDDrive(char Letter) override { return Emulated.IsCDDrive(Letter); }
+  TDriveHandle OpenDrive(char Letter) override { return Emulated.OpenDrive(Letter); }
+  bool QueryDriveAddress(TDriveHandle Handle, TScsiAddress& Address) override
+  {
+    return Emulated.QueryDriveAddress(Handle, Address);
+  }
+  bool Execute(TDriveHandle Handle, TPassThroughCommand& Command) override
+  {
+    if (Command.CDB[0] == 0x2A) {
+      ++Writes;
+      if (BeforeWrite) BeforeWrite();
+    }
+    return Emulated.Execute(Handle, Command);
+  }
+  void CloseDrive(TDriveHandle Handle) override { Emulated.CloseDrive(Handle); }
+};
+
+class PipelineDisc : public ::testing::Test {
+ protected:
+  PipelineDisc() { SetPassThrough(&Drives); }
+  ~PipelineDisc() override
+  {
+    SptiShutdown();
+    ASPILoaded = false;
+    SendRequestEntry = nullptr;
+    SupportInfoEntry = nullptr;
+    ASPILayerName.clear();
+    ReleaseAfterCommand = false;
+    SetPassThrough(nullptr);
+  }
+
+  // A blank disc of the given media in drive E:, selected, with an image's worth of files.
+  void Insert(TEmulatedMedia media)
+  {
+    Drive = &Drives.Emulated.AddDrive('E', std::make_unique<TEmulatedDrive>(media, DiscFile()));
+    ASSERT_TRUE(rig.Burner.InitializeASPI(true));
+    ASSERT_TRUE(rig.Burner.SelectDriveLetter('E'));
+    rig.Burner.Sleep = [this](int32_t ms) { Sleeps.push_back(ms); };
+    rig.Burner.FinalizeDisc = true;
+    rig.Burner.OnFinalizingTrack = [this](TDiscBurner*) { ++Finalizing; };
+    Photo = temp.File("src/photo.jpg");
+    WriteFile(Photo, Content(1000000, 1));
+    WriteFile(temp.File("src/title.txt"), "Holiday 2004\r\n");
+    rig.Burner.AddFileToLayout("\\", temp.File("src/title.txt"));
+    rig.Burner.ForceLayoutDirectory("\\Images");
+    rig.Burner.AddFileToLayout("\\Images", Photo);
+  }
+
+  // The same layout written into an image file placed at Start.
+  std::string ImageFile(uint32_t start)
+  {
+    rig.Burner.BuildHeader(start);
+    rig.Burner.StartImageFileWrite(temp.File("image.iso"));
+    rig.WaitDone();
+    rig.DoneCount = 0;
+    EXPECT_EQ(rig.Error, "");
+    return ReadAll(temp.File("image.iso"));
+  }
+
+  std::string WriteDisc()
+  {
+    rig.Burner.BuildFileSystem(false);
+    if (rig.Burner.StartDiscWrite()) rig.WaitDone();
+    EXPECT_EQ(rig.DoneCount, 1);
+    rig.DoneCount = 0;
+    return rig.Error;
+  }
+
+  std::string DiscFile() const { return temp.File("disc.bin"); }
+  std::string DiscBytes(size_t from, size_t count) const { return ReadAll(DiscFile()).substr(from, count); }
+
+  pv::TTempFolder temp;
+  THookedPassThrough Drives;
+  TBurnerRig rig;
+  TEmulatedDrive* Drive = nullptr;
+  std::string Photo;
+  std::vector<int32_t> Sleeps;
+  int Finalizing = 0;
+};
+
+TEST_F(PipelineDisc, BlankMediaReceiveExactlyTheImageFile)
+{
+  for (const TEmulatedMedia media : {TEmulatedMedia::CDR, TEmulatedMedia::CDRW, TEmulatedMedia::DVDR, TEmulatedMedia::DVDPlusRW}) {
+    SCOPED_TRACE(MediaName(media));
+    std::filesystem::remove(DiscFile());
+    std::filesystem::remove(DiscFile() + ".state");
+    Drives.Emulated = TEmulatedPassThrough();
+    rig.Burner.ResetLayout(65535, 8191);
+    Finalizing = 0;
+    Insert(media);
+    const std::string image = ImageFile(0);
+    EXPECT_EQ(WriteDisc(), "");
+    EXPECT_EQ(rig.Burner.StartSector, 0u);
+    EXPECT_EQ(Finalizing, 1);
+    EXPECT_EQ(rig.Burner.BytesWritten(), static_cast<int64_t>(image.size()));
+    EXPECT_TRUE(DiscBytes(0, image.size()) == image);
+    if (IsCDMedia(media)) {
+      // The session is closed, and a closed disc has no room for the next layout.
+      EXPECT_EQ(Drive->Disc()->Sessions, 1);
+      EXPECT_LT(rig.Burner.GetFreeBlocks(), rig.Burner.TotalSectors());
+    }
+  }
+}
+
+TEST_F(PipelineDisc, SecondSessionStartsAtTheNextWritableAddress)
+{
+  Insert(TEmulatedMedia::CDR);
+  rig.Burner.FinalizeDisc = false;
+  ASSERT_EQ(WriteDisc(), "");
+  rig.Burner.FinalizeDisc = false;
+  rig.Burner.BuildFileSystem(false);
+  const uint32_t next = rig.Burner.StartSector;
+  ASSERT_GT(next, 300u);
+  const std::string image = ImageFile(next);
+  EXPECT_EQ(WriteDisc(), "");
+  EXPECT_EQ(rig.Burner.StartSector, next);
+  EXPECT_TRUE(DiscBytes(size_t{next} * 2048, image.size()) == image);
+  EXPECT_EQ(Drive->Disc()->Sessions, 2);
+}
+
+TEST_F(PipelineDisc, TestWriteLeavesTheDiscBlank)
+{
+  Insert(TEmulatedMedia::CDR);
+  rig.Burner.TestWrite = true;
+  EXPECT_EQ(WriteDisc(), "");
+  EXPECT_GT(Drives.Writes, 0);
+  EXPECT_TRUE(Drive->Disc()->Blank());
+}
+
+TEST_F(PipelineDisc, AbortBeforeTheDataPhaseWritesNothingAndLeavesTheSessionOpen)
+{
+  Insert(TEmulatedMedia::CDR);
+  rig.Burner.BuildFileSystem(false);
+  // The preparation waits for the drive; the user gives up meanwhile.
+  rig.Burner.Sleep = [this](int32_t) { rig.Burner.AbortWrite(); };
+  ASSERT_TRUE(rig.Burner.StartDiscWrite());
+  rig.WaitDone();
+  EXPECT_EQ(rig.Error, "OPERATION ABORTED BY USER");
+  EXPECT_EQ(Drives.Writes, 0);
+  EXPECT_TRUE(Drive->Disc()->Blank());
+}
+
+TEST_F(PipelineDisc, AbortDuringTheDataPhaseStopsAtTheNextBlock)
+{
+  Insert(TEmulatedMedia::CDR);
+  Drives.BeforeWrite = [this] {
+    if (Drives.Writes == 3) rig.Burner.AbortWrite();
+  };
+  EXPECT_EQ(WriteDisc(), "OPERATION ABORTED BY USER");
+  EXPECT_EQ(Drives.Writes, 3);
+  EXPECT_EQ(Drive->Disc()->Sessions, 0);
+  EXPECT_EQ(Finalizing, 1);
+}
+
+TEST_F(PipelineDisc, BusyDriveIsWaitedFor)
+{
+  Insert(TEmulatedMedia::CDR);
+  const std::string image = ImageFile(0);
+  Drives.BeforeWrite = [this] {
+    if (Drives.Writes == 2) Drive->Faults.BusyCommands = 3;
+  };
+  Sleeps.clear();
+  EXPECT_EQ(WriteDisc(), "");
+  EXPECT_EQ(std::count(Sleeps.begin(), Sleeps.end(), 600), 3);
+  EXPECT_TRUE(DiscBytes(0, image.size()) == image);
+}
+
+TEST_F(PipelineDisc, MediumErrorEndsTheWriteWithTheDriveText)
+{
+  Insert(TEmulatedMedia::CDR);
+  Drive->Faults.MediumErrorBlock = 100;
+  const std::string error = WriteDisc();
+  EXPECT_EQ(error.rfind("WRITER ERROR [MEDIUM ERROR", 0), 0u) << error;
+  EXPECT_EQ(Drive->Disc()->Sessions, 0);
+}
+
+TEST_F(PipelineDisc, DeletedSourceFailsBeforeAnyWrite)
+{
+  Insert(TEmulatedMedia::CDR);
+  std::filesystem::remove(Photo);
+  rig.Burner.BuildFileSystem(false);
+  EXPECT_FALSE(rig.Burner.StartDiscWrite());
+  EXPECT_EQ(rig.DoneCount, 1);
+  EXPECT_EQ(rig.Error, "CAN'T OPEN FILE \"" + Photo + "\" OR FILE IS IN USES BY OTHER SOFTWARE");
+  EXPECT_EQ(rig.DoneFile, Photo);
+  EXPECT_EQ(Drives.Writes, 0);
+}
+
+} // namespace
