@@ -23,6 +23,33 @@ int ScaledExtent(int pixels, float scale)
   return int(std::min(std::round(double(pixels) * scale), MaxScaledExtent));
 }
 
+// Half the size, each pixel the rounded mean of a 2 x 2 block (edge pixels repeat for odd
+// sizes). Two channels are summed per 32-bit word, 16 bits apart, so none overflows. Several
+// times faster than a general smooth scaling, which matters on every new photo.
+QImage Halve(const QImage& source)
+{
+  const int width = (source.width() + 1) / 2;
+  const int height = (source.height() + 1) / 2;
+  const int last = source.width() - 1;
+  QImage half(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    const auto* row0 = reinterpret_cast<const quint32*>(source.constScanLine(2 * y));
+    const auto* row1 = reinterpret_cast<const quint32*>(
+        source.constScanLine(std::min(2 * y + 1, source.height() - 1)));
+    auto* out = reinterpret_cast<quint32*>(half.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int x0 = 2 * x, x1 = std::min(x0 + 1, last);
+      quint32 redBlue = 0x00020002, alphaGreen = 0x00020002;
+      for (const quint32 pixel : {row0[x0], row0[x1], row1[x0], row1[x1]}) {
+        redBlue += pixel & 0x00FF00FF;
+        alphaGreen += (pixel >> 8) & 0x00FF00FF;
+      }
+      out[x] = ((redBlue >> 2) & 0x00FF00FF) | (((alphaGreen >> 2) & 0x00FF00FF) << 8);
+    }
+  }
+  return half;
+}
+
 } // namespace
 
 TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -106,9 +133,7 @@ const QImage& TImageView::SourceFor(float scale)
   const QImage* source = &FImage;
   for (std::size_t level = 0; scale <= 0.5f && source->width() > 1 && source->height() > 1;
        ++level, scale *= 2) {
-    if (level == FHalvings.size())
-      FHalvings.push_back(source->scaled((source->width() + 1) / 2, (source->height() + 1) / 2,
-                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (level == FHalvings.size()) FHalvings.push_back(Halve(*source));
     source = &FHalvings[level];
   }
   return *source;

@@ -153,6 +153,7 @@ TEST_F(ImageViewTest, ScrollingShowsTheOtherEnd)
 TEST_F(ImageViewTest, ShrunkAndEnlargedPicturesKeepTheirColours)
 {
   struct Case { int Width, Height; float Scale; };
+  View.SetImageFit(TImageFit(255));
   for (const Case c : {Case{3000, 2000, 0.1f}, Case{3001, 1999, 0.013f}, Case{50, 40, 4.0f},
                        Case{1000, 3000, 0.003f}}) {
     View.SetBitmap(Filled(c.Width, c.Height, 0xFF20C040));
@@ -160,6 +161,21 @@ TEST_F(ImageViewTest, ShrunkAndEnlargedPicturesKeepTheirColours)
     const QImage shown = Shown();
     const QPointF centre = View.ImageRect().center();
     EXPECT_EQ(shown.pixel(centre.toPoint()), 0xFF20C040u) << c.Width << 'x' << c.Height;
+  }
+}
+
+TEST_F(ImageViewTest, ShrinkingAveragesInsteadOfDroppingPixels)
+{
+  // Black and white stripes one pixel wide: any pixel picked alone is black or white.
+  TBitmap32 stripes = Filled(1001, 600, 0xFF000000);
+  for (int x = 0; x < stripes.Width(); x += 2) stripes.FillRect({x, 0, x + 1, 600}, 0xFFFFFFFF);
+  View.SetImageFit(TImageFit(255));
+  View.SetBitmap(std::move(stripes));
+  for (const float scale : {0.5f, 0.25f, 0.1f}) {
+    View.SetScale(scale);
+    const QColor grey = Shown().pixelColor(View.ImageRect().center().toPoint());
+    EXPECT_NEAR(grey.red(), 128, 4) << scale;
+    EXPECT_EQ(grey.red(), grey.blue());
   }
 }
 

@@ -27,7 +27,9 @@ TEST(PictureBoxTest, ShowsWhatFitsTopLeft)
     box.SetBitmap(bitmap);
     EXPECT_EQ(box.size(), c.Box);
     EXPECT_EQ(box.Picture().size(), c.Shown) << c.Bitmap.width() << 'x' << c.Bitmap.height();
-    if (c.Mode == TPictureMode::OwnSize) EXPECT_EQ(box.Picture().pixel(0, 0), 0xFFFFFFFFu);
+    if (c.Mode == TPictureMode::OwnSize) {
+      EXPECT_EQ(box.Picture().pixel(0, 0), 0xFFFFFFFFu);
+    }
   }
 }
 
