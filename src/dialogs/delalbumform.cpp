@@ -20,7 +20,8 @@ TDelAlbumForm::TDelAlbumForm(QWidget* owner, const QString& albumTitle)
           QStringLiteral("(This will also remove all the photos contained in the album)"), this)),
       cxDeleteFile(new QCheckBox(QStringLiteral("Erase the image files from your disk?"), this)),
       btnYes(MakeButton(QStringLiteral("&Remove"), QStringLiteral("Remove the album"))),
-      Button2(MakeButton(QStringLiteral("&Cancel"), QStringLiteral("Close without removing the album")))
+      Button2(MakeButton(QStringLiteral("&Cancel"),
+                         QStringLiteral("Close without removing the album")))
 {
   MakeRedOnWhite(lblAlbum);
   lblAlbum->setAlignment(Qt::AlignCenter);

@@ -28,8 +28,10 @@ TDelPhotoForm::TDelPhotoForm(QWidget* owner, const std::string& imageDir,
       lblCaption(MakeDataLabel(QStringLiteral("Photo caption"))),
       cxDeleteFile(new QCheckBox(QStringLiteral("Erase the image file from your disk?"), this)),
       memFileName(new QPlainTextEdit(this)),
-      btnYes(MakeButton(QStringLiteral("&Remove"), QStringLiteral("Remove the photo from the album"))),
-      Button2(MakeButton(QStringLiteral("&Cancel"), QStringLiteral("Close without removing the photo")))
+      btnYes(MakeButton(QStringLiteral("&Remove"),
+                        QStringLiteral("Remove the photo from the album"))),
+      Button2(MakeButton(QStringLiteral("&Cancel"),
+                         QStringLiteral("Close without removing the photo")))
 {
   MakeRedOnWhite(lblCaption);
   lblCaption->setAlignment(Qt::AlignCenter);

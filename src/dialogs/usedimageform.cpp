@@ -35,7 +35,8 @@ TUsedImageForm::TUsedImageForm(QWidget* owner, const std::string& imageDir,
           QStringLiteral("Do you want to duplicate this image and add it to an album?"), this)),
       btnYes(MakeButton(QStringLiteral("&Yes"),
                         QStringLiteral("Make a copy of the photo for another album"))),
-      btnNo(MakeButton(QStringLiteral("&No"), QStringLiteral("Close without duplicating the photo")))
+      btnNo(MakeButton(QStringLiteral("&No"),
+                       QStringLiteral("Close without duplicating the photo")))
 {
   MakeBold(lblAlbum);
   MakeRedOnWhite(lblFileName);

@@ -56,6 +56,9 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent)
 {
   viewport()->setBackgroundRole(QPalette::Dark);
   viewport()->setAutoFillBackground(true);
+  // One wheel notch or arrow key moves a photo visibly, not by a pixel or three.
+  horizontalScrollBar()->setSingleStep(20);
+  verticalScrollBar()->setSingleStep(20);
 }
 
 void TImageView::SetBitmap(TBitmap32 bitmap)

@@ -25,7 +25,8 @@ void TPictureBox::SetBitmap(const TBitmap32& bitmap)
     FPicture = source.copy(0, 0, std::min(source.width(), width()),
                            std::min(source.height(), height()));
   } else {
-    const double scale = std::min(double(width()) / source.width(), double(height()) / source.height());
+    const double scale =
+        std::min(double(width()) / source.width(), double(height()) / source.height());
     const QSize fitted(std::max(1, qRound(source.width() * scale)),
                        std::max(1, qRound(source.height() * scale)));
     FPicture = source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

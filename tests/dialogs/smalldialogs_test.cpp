@@ -47,7 +47,9 @@ protected:
         {"Photo Properties", {392, 213}, true, QDialog::Accepted, QDialog::Rejected,
          [this] { return std::make_unique<TPhotoForm>(nullptr, Photo, nullptr); }},
         {"Add Photo to Album", {248, 320}, true, QDialog::Accepted, QDialog::Rejected,
-         [] { return std::make_unique<TAlbumListForm>(nullptr, QStringList{"Summer"}, QString()); }},
+         [] {
+           return std::make_unique<TAlbumListForm>(nullptr, QStringList{"Summer"}, QString());
+         }},
         {"Remove Photo from Album", {442, 209}, false, QDialog::Accepted, QDialog::Rejected,
          [this] {
            return std::make_unique<TDelPhotoForm>(nullptr, Folders.ImageDir(), Folders.ThumbDir(),
@@ -105,7 +107,8 @@ TEST_F(SmallDialogsTest, EnterChoosesTheDefaultButtonEscapeCancels)
 {
   for (const TDialogCase& c : Cases()) {
     SCOPED_TRACE(c.Caption);
-    for (const auto& [key, result] : {std::pair{Qt::Key_Return, c.Enter}, {Qt::Key_Escape, c.Escape}}) {
+    for (const auto& [key, result] :
+         {std::pair{Qt::Key_Return, c.Enter}, {Qt::Key_Escape, c.Escape}}) {
       const auto dialog = c.Make();
       ShowActive(*dialog);
       PressKey(*dialog, key);
