@@ -1,12 +1,13 @@
 // Painting the photo view with a 24-megapixel photo (6000 x 4000) in a 1280 x 800 view.
 // Budgets: a repaint at any scale within one 60 Hz frame (16 ms); a new photo on screen,
-// including its first paint, within 150 ms.
+// including its first paint, and a dialog's fitted picture each within 150 ms.
 #include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
 #include "widgets/imageview.h"
+#include "widgets/picturebox.h"
 
 namespace {
 
@@ -69,6 +70,15 @@ void BM_NewPhotoFirstPaint(benchmark::State& state)
   }
 }
 BENCHMARK(BM_NewPhotoFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The photo properties dialog shows the whole photo in its 137 x 121 picture box.
+void BM_PictureBoxScaleToFit(benchmark::State& state)
+{
+  const TBitmap32& photo = Fixture().View.Bitmap();
+  TPictureBox box(QSize(137, 121), TPictureMode::ScaleToFit);
+  for (auto _ : state) box.SetBitmap(photo);
+}
+BENCHMARK(BM_PictureBoxScaleToFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
