@@ -33,7 +33,6 @@ TWeightTable BuildWeights(int srcLength, int dstLength, TStretchFilter filter)
   TWeightTable t;
   t.First.reserve(std::size_t(dstLength) + 1);
   const double scale = double(srcLength) / dstLength;
-  std::vector<int> weights(static_cast<std::size_t>(srcLength));
   std::vector<double> exact(static_cast<std::size_t>(srcLength));
   for (int i = 0; i < dstLength; ++i) {
     t.First.push_back(int(t.Source.size()));
@@ -52,28 +51,29 @@ TWeightTable BuildWeights(int srcLength, int dstLength, TStretchFilter filter)
     for (int j = from; j <= to; ++j) exact[std::clamp(j, 0, srcLength - 1)] += Kernel(filter, (j - centre) / width);
     double total = 0;
     for (int s = lo; s <= hi; ++s) total += exact[s];
-    int sum = 0, peak = lo;
+    // Rounding the running sum rather than each weight keeps every weight in 0..256 and makes
+    // them add up to exactly 256, however many taps a wide kernel has.
+    double running = 0;
+    int previous = 0;
     for (int s = lo; s <= hi; ++s) {
-      weights[s] = int(std::lround(exact[s] / total * 256));
-      sum += weights[s];
-      if (exact[s] > exact[peak]) peak = s;
-    }
-    // Quantising loses or gains a little; the tap nearest the centre absorbs it.
-    weights[peak] += 256 - sum;
-    for (int s = lo; s <= hi; ++s)
-      if (weights[s] != 0) {
+      running += exact[s];
+      const int upTo = int(std::lround(running / total * 256));
+      if (upTo != previous) {
         t.Source.push_back(s);
-        t.Weight.push_back(weights[s]);
+        t.Weight.push_back(upTo - previous);
       }
+      previous = upTo;
+    }
   }
   t.First.push_back(int(t.Source.size()));
   return t;
 }
 
-// acc[k] += weight * row[k] over one row's bytes; written plainly so the compiler vectorises it.
-void Accumulate(std::int32_t* __restrict acc, const std::uint8_t* __restrict row, int bytes, int weight)
+// acc[k] += weight * row[k] over one row's bytes. Weights are at most 256, so each product fits
+// 16 bits, which lets the compiler use 16-bit vector multiplies.
+void Accumulate(std::uint32_t* __restrict acc, const std::uint8_t* __restrict row, int bytes, std::uint16_t weight)
 {
-  for (int k = 0; k < bytes; ++k) acc[k] += weight * row[k];
+  for (int k = 0; k < bytes; ++k) acc[k] += std::uint16_t(weight * row[k]);
 }
 
 }  // namespace
@@ -95,18 +95,18 @@ TBitmap32 Resample(const TBitmap32& src, TRect srcRect, int dstWidth, int dstHei
   // Rows first: each target row is a weighted sum of whole source rows, one weight per row, which
   // vectorises well; the columns then only run over the few target rows.
   ParallelBands(dstHeight, std::int64_t(rowBytes) * rows.Source.size() / 4, [&](int first, int last) {
-    std::vector<std::int32_t> acc(static_cast<std::size_t>(rowBytes));
+    std::vector<std::uint32_t> acc(static_cast<std::size_t>(rowBytes));
     for (int y = first; y < last; ++y) {
       std::fill(acc.begin(), acc.end(), 0);
       for (int k = rows.First[y]; k < rows.First[y + 1]; ++k) {
         const auto* line = reinterpret_cast<const std::uint8_t*>(src.ScanLine(srcRect.Top + rows.Source[k]) + srcRect.Left);
-        Accumulate(acc.data(), line, rowBytes, rows.Weight[k]);
+        Accumulate(acc.data(), line, rowBytes, std::uint16_t(rows.Weight[k]));
       }
       TColor32* out = dst.ScanLine(y);
       for (int x = 0; x < dstWidth; ++x) {
         std::int64_t sum[4] = {0, 0, 0, 0};
         for (int k = columns.First[x]; k < columns.First[x + 1]; ++k) {
-          const std::int32_t* p = &acc[std::size_t(columns.Source[k]) * 4];
+          const std::uint32_t* p = &acc[std::size_t(columns.Source[k]) * 4];
           const int w = columns.Weight[k];
           for (int c = 0; c < 4; ++c) sum[c] += std::int64_t(w) * p[c];
         }
