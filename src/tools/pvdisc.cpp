@@ -169,7 +169,7 @@ int WriteDisc(const TOptions& Options)
   burner.SetWriteSpeed(0);
   burner.TestWrite = Options.Test;
   burner.FinalizeDisc = true;
-  if (!burner.WaitUnitReady(10000, 5000)) throw std::runtime_error(std::string("drive ") + letter + ": is not ready: insert a blank disc");
+  if (!burner.TestUnitReady(5000) && !burner.WaitUnitReady(10000, 5000)) throw std::runtime_error(std::string("drive ") + letter + ": is not ready: insert a blank disc");
   Stage(burner, Options);
   burner.BuildFileSystem(false);
   if (burner.TotalSectors() > static_cast<int64_t>(burner.GetFreeBlocks())) throw std::runtime_error("Not enough free space on CD!");

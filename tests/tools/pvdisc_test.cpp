@@ -1,0 +1,142 @@
+// pvdisc as a user runs it: exit codes, messages, images and discs.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "../temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int Status;
+  std::string Output;
+};
+
+std::string ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Pvdisc : public ::testing::Test {
+ protected:
+  // Runs pvdisc with the arguments; stdout and stderr together.
+  TRun Run(const std::string& args, const std::string& environment = "")
+  {
+    TRun run{-1, ""};
+    const std::string command = environment + " " + PV_BIN_DIR "/pvdisc " + args + " 2>&1";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) run.Output.append(buffer, got);
+      const int status = ::pclose(pipe);
+      run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+  }
+
+  void Write(const std::string& rel, const std::string& bytes)
+  {
+    fs::create_directories(fs::path(temp.File(rel)).parent_path());
+    std::ofstream(temp.File(rel), std::ios::binary) << bytes;
+  }
+
+  std::string Emulated(const std::string& media) const
+  {
+    return "PICTORVALE_EMULATED_DRIVE='E:" + media + ":" + temp.File("disc.bin") + "'";
+  }
+
+  pv::TTempFolder temp;
+};
+
+TEST_F(Pvdisc, UsageAndArgumentErrors)
+{
+  struct Case {
+    const char* args;
+    int status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"--help", 0, "Usage: pvdisc drives"},
+      {"", 2, "pvdisc: no command given"},
+      {"burn x", 2, "pvdisc: unknown command burn"},
+      {"mkiso folder", 2, "pvdisc: mkiso needs -o OUT.iso"},
+      {"mkiso -o out.iso", 2, "pvdisc: no folder given"},
+      {"write folder", 2, "pvdisc: write needs --drive D:"},
+      {"mkiso -x", 2, "pvdisc: unknown option -x"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = Run(c.args);
+    EXPECT_EQ(run.Status, c.status) << c.args;
+    EXPECT_NE(run.Output.find(c.text), std::string::npos) << c.args << ": " << run.Output;
+  }
+}
+
+TEST_F(Pvdisc, MkisoMergesTheFoldersUnderTheRoot)
+{
+  Write("one/autorun.inf", "[autorun]\r\n");
+  Write("one/Images/a.jpg", std::string(5000, 'a'));
+  Write("two/Images/b.jpg", std::string(7000, 'b'));
+  Write("two/Images/A.JPG", "a second file of the same name");
+  const TRun run = Run("mkiso -V 'Holiday 2004' -o " + temp.File("out.iso") + " " + temp.File("one") + " " + temp.File("two"));
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_NE(run.Output.find("Created " + temp.File("out.iso")), std::string::npos) << run.Output;
+  const std::string out = temp.File("extracted");
+  fs::create_directories(out);
+  ASSERT_EQ(std::system(("bsdtar -xf " + temp.File("out.iso") + " -C " + out).c_str()), 0);
+  EXPECT_EQ(ReadAll(out + "/autorun.inf"), "[autorun]\r\n");
+  EXPECT_EQ(ReadAll(out + "/Images/a.jpg"), std::string(5000, 'a'));
+  EXPECT_EQ(ReadAll(out + "/Images/b.jpg"), std::string(7000, 'b'));
+  EXPECT_FALSE(fs::exists(out + "/Images/A.JPG"));
+  const std::string iso = ReadAll(temp.File("out.iso"));
+  EXPECT_EQ(iso.substr(16 * 2048 + 40, 32), "Holiday 2004" + std::string(20, ' '));
+}
+
+TEST_F(Pvdisc, MkisoFailuresGiveOneLineAndAnExitCode)
+{
+  Write("src/a.txt", "a");
+  TRun run = Run("mkiso -o " + temp.File("out.iso") + " " + temp.File("missing"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Output.rfind("pvdisc: can't read folder \"" + temp.File("missing") + "\"", 0), 0u) << run.Output;
+  run = Run("mkiso -o " + temp.File("no/such/out.iso") + " " + temp.File("src"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Output, "pvdisc: CAN'T CREATE FILE \"" + temp.File("no/such/out.iso") + "\"\n");
+}
+
+TEST_F(Pvdisc, DrivesListsTheEmulatedRecorder)
+{
+  const TRun run = Run("drives", Emulated("cd-r"));
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_NE(run.Output.find(",E: "), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("writes: CD-R, CD-RW"), std::string::npos) << run.Output;
+  EXPECT_NE(Run("drives", "PICTORVALE_EMULATED_DRIVE=").Output.find("No CD or DVD drives found."), std::string::npos);
+}
+
+TEST_F(Pvdisc, WriteMakesTheSameDiscAsTheImageAndRefusesAFullDisc)
+{
+  Write("src/title.txt", "Holiday 2004\r\n");
+  Write("src/photo.jpg", std::string(300000, 'p'));
+  const std::string src = temp.File("src");
+  ASSERT_EQ(Run("mkiso -o " + temp.File("out.iso") + " " + src).Status, 0);
+
+  TRun run = Run("write --drive E: --test " + src, Emulated("cd-r"));
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "Test was successful.\n");
+  run = Run("write --drive e: " + src, Emulated("cd-r"));
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "CD created.\n");
+  const std::string image = ReadAll(temp.File("out.iso"));
+  EXPECT_TRUE(ReadAll(temp.File("disc.bin")).substr(0, image.size()) == image);
+
+  run = Run("write --drive E: " + src, Emulated("cd-r"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Output, "pvdisc: Not enough free space on CD!\n");
+  run = Run("write --drive Q: " + src, Emulated("cd-r"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Output, "pvdisc: no CD/DVD drive Q:\n");
+}
+
+} // namespace
