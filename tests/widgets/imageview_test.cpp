@@ -155,12 +155,12 @@ TEST_F(ImageViewTest, ShrunkAndEnlargedPicturesKeepTheirColours)
   struct Case { int Width, Height; float Scale; };
   View.SetImageFit(TImageFit(255));
   for (const Case c : {Case{3000, 2000, 0.1f}, Case{3001, 1999, 0.013f}, Case{50, 40, 4.0f},
-                       Case{1000, 3000, 0.003f}}) {
+                       Case{1000, 3000, 0.003f}, Case{3, 2, 100000.0f}}) {
     View.SetBitmap(Filled(c.Width, c.Height, 0xFF20C040));
     View.SetScale(c.Scale);
     const QImage shown = Shown();
-    const QPointF centre = View.ImageRect().center();
-    EXPECT_EQ(shown.pixel(centre.toPoint()), 0xFF20C040u) << c.Width << 'x' << c.Height;
+    const QPoint middle = View.ImageRect().intersected(shown.rect()).center().toPoint();
+    EXPECT_EQ(shown.pixel(middle), 0xFF20C040u) << c.Width << 'x' << c.Height;
   }
 }
 
