@@ -1,0 +1,78 @@
+#include "organizer/albumtree.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace pv {
+
+TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
+{
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setIndentation(19);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setStyleSheet("QTreeWidget { background: white; }");
+}
+
+void TAlbumTree::Select(QTreeWidgetItem* node)
+{
+  setCurrentItem(node);
+  if (!node) clearSelection();
+}
+
+TTreeNode* TAlbumTree::LastNode() const
+{
+  if (AlbumCount() == 0) return nullptr;
+  TTreeNode* album = AlbumAt(AlbumCount() - 1);
+  return album->childCount() > 0 ? album->Child(album->childCount() - 1) : album;
+}
+
+void TAlbumTree::mouseReleaseEvent(QMouseEvent* event)
+{
+  QTreeWidget::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) emit LeftClicked();
+  if (event->button() == Qt::RightButton) emit RightReleased(event->position().toPoint());
+}
+
+void TAlbumTree::startDrag(Qt::DropActions)
+{
+  if (!Selected()) return;
+  auto* drag = new QDrag(this);
+  auto* mime = new QMimeData;
+  mime->setData(NodeMimeType, QByteArray());
+  drag->setMimeData(mime);
+  drag->exec(Qt::MoveAction);
+}
+
+void TAlbumTree::dragEnterEvent(QDragEnterEvent* event)
+{
+  if (event->mimeData()->hasFormat(NodeMimeType)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void TAlbumTree::dragMoveEvent(QDragMoveEvent* event)
+{
+  if (event->mimeData()->hasFormat(NodeMimeType)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void TAlbumTree::dropEvent(QDropEvent* event)
+{
+  if (!event->mimeData()->hasFormat(NodeMimeType) || !Selected()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const QPoint pos = event->position().toPoint();
+  TTreeNode* target = NodeAt(pos);
+  emit NodeDropped(target ? target : LastNode(), pos);
+}
+
+} // namespace pv

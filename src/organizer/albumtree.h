@@ -1,0 +1,39 @@
+#pragma once
+// The tree control of the album tree: two levels of TTreeNode, node drags within the tree and
+// the mouse events the main window acts on.
+#include <QTreeWidget>
+
+#include "organizer/treenode.h"
+
+namespace pv {
+
+// Mime type of a node dragged within the tree; the dragged node is the selected one.
+inline constexpr const char* NodeMimeType = "application/x-pictorvale-node";
+
+class TAlbumTree : public QTreeWidget {
+  Q_OBJECT
+public:
+  explicit TAlbumTree(QWidget* parent = nullptr);
+
+  int AlbumCount() const { return topLevelItemCount(); }
+  TTreeNode* AlbumAt(int index) const { return static_cast<TTreeNode*>(topLevelItem(index)); }
+  TTreeNode* Selected() const { return static_cast<TTreeNode*>(currentItem()); }
+  void Select(QTreeWidgetItem* node);
+  TTreeNode* NodeAt(const QPoint& viewportPos) const { return static_cast<TTreeNode*>(itemAt(viewportPos)); }
+  // The last node in tree order: the last photo of the last album, or that album when it is empty.
+  TTreeNode* LastNode() const;
+
+signals:
+  void LeftClicked();
+  void RightReleased(const QPoint& viewportPos);
+  void NodeDropped(TTreeNode* target, const QPoint& viewportPos);
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+} // namespace pv

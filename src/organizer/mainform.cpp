@@ -1,0 +1,831 @@
+#include "organizer/mainform.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "burner/discburner.h"
+#include "dialogs/delalbumform.h"
+#include "dialogs/delphotoform.h"
+#include "dialogs/photoform.h"
+#include "dialogs/usedimageform.h"
+#include "imaging/jpegfile.h"
+#include "organizer/albumtree.h"
+#include "organizer/imagematch.h"
+#include "organizer/sizetext.h"
+#include "organizer/storage.h"
+#include "platform/files.h"
+#include "platform/names.h"
+#include "widgets/help.h"
+#include "widgets/hint.h"
+#include "widgets/imageview.h"
+#include "widgets/picturebox.h"
+
+namespace pv {
+
+namespace {
+
+// Icons of the tree image list, by their index there.
+enum TTreeImage { tiAlbum = 0, tiAlbumSelected = 1, tiPhoto = 5 };
+
+QIcon TreeIcon(TTreeImage image)
+{
+  QStyle* style = QApplication::style();
+  if (image == tiPhoto) return QIcon::fromTheme("image-x-generic", style->standardIcon(QStyle::SP_FileIcon));
+  QIcon icon = style->standardIcon(QStyle::SP_DirClosedIcon);
+  icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
+  return icon;
+}
+
+void RemoveFile(const std::string& path)
+{
+  std::error_code error;  // a file that cannot be deleted simply stays
+  if (!path.empty()) std::filesystem::remove(path, error);
+}
+
+void CopyFileOver(const std::string& from, const std::string& to)
+{
+  std::error_code error;  // a failed copy leaves the target as it was
+  if (!from.empty() && !to.empty())
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+}
+
+// Hourglass for a long step; pending events run once before the step starts.
+class TBusyCursor {
+public:
+  TBusyCursor()
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+  }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+QAction* MakeAction(QObject* owner, const QString& caption, const QString& hint, QStyle::StandardPixmap icon,
+                    const char* themeIcon = nullptr)
+{
+  auto* action = new QAction(caption, owner);
+  const QIcon fallback = QApplication::style()->standardIcon(icon);
+  action->setIcon(themeIcon ? QIcon::fromTheme(themeIcon, fallback) : fallback);
+  if (!hint.isEmpty()) SetHint(action, hint);
+  return action;
+}
+
+// A menu item with its own caption that runs action and follows its state.
+QAction* AddItemFor(QMenu* menu, QAction* action, const QString& caption)
+{
+  QAction* item = menu->addAction(caption);
+  item->setCheckable(action->isCheckable());
+  QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+  const auto follow = [item, action] {
+    item->setEnabled(action->isEnabled());
+    item->setChecked(action->isChecked());
+    item->setStatusTip(action->statusTip());
+  };
+  QObject::connect(action, &QAction::changed, item, follow);
+  QObject::connect(action, &QAction::toggled, item, follow);
+  follow();
+  return item;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+  setWindowTitle("Pictorvale");
+  resize(647, 494);
+  setMinimumSize(600, 400);
+  setContextMenuPolicy(Qt::NoContextMenu);  // the tool bars are switched from the File menu
+  CreateActions();
+  CreateToolBars();
+  CreateLayout();
+  CreateMenus();
+  FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+  // The tree frees its nodes after this window is gone: nothing may call back into it then.
+  FAlbumTree->model()->disconnect(this);
+  FAlbumTree->disconnect(this);
+}
+
+void TMainForm::CreateActions()
+{
+  A_FitWidth = MakeAction(this, "&FitToWidth", "Fit to width|Fit image to width of display area",
+                          QStyle::SP_ToolBarHorizontalExtensionButton, "zoom-fit-width");
+  A_FitHeight = MakeAction(this, "Fit to Hei&ght", "Fit to height|Fit image to height of display area",
+                           QStyle::SP_ToolBarVerticalExtensionButton, "zoom-fit-height");
+  A_OriginalSize = MakeAction(this, "&Original Size", "Original size|Show image in its original size",
+                              QStyle::SP_TitleBarNormalButton, "zoom-original");
+  auto* fitGroup = new QActionGroup(this);
+  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize}) {
+    action->setCheckable(true);
+    fitGroup->addAction(action);
+  }
+  A_OriginalSize->setChecked(true);
+  A_FlipH = MakeAction(this, "Flip &Horizontal", "Flip Horizontal|Flip the image horizontally",
+                       QStyle::SP_ArrowRight, "object-flip-horizontal");
+  A_FlipV = MakeAction(this, "Flip &Vertical", "Flip Vertical|Flip the image vertically", QStyle::SP_ArrowDown,
+                       "object-flip-vertical");
+  A_RotateL = MakeAction(this, "Rotate &Left", "Rotate Left|Rotate image 90 degrees to left",
+                         QStyle::SP_BrowserReload, "object-rotate-left");
+  A_RotateR = MakeAction(this, "Rotate &Right", "Rotate Right|Rotate image 90 degrees to right",
+                         QStyle::SP_BrowserReload, "object-rotate-right");
+  A_Brightness = MakeAction(this, "&Brightness/Gamma...", "", QStyle::SP_DialogHelpButton, "color-management");
+  A_ApplyRotation = MakeAction(this, "&Apply Fine Rotation", "", QStyle::SP_DialogApplyButton);
+  A_Discard = MakeAction(this, "&Discard Image", "Discard Image|Clear the image without saving it",
+                         QStyle::SP_TrashIcon, "edit-clear");
+  A_ApplyCrop = MakeAction(this, "Apply &Cropping", "", QStyle::SP_DialogOkButton, "transform-crop-and-resize");
+  A_NewAlbum = MakeAction(this, "&New Album", "New Album|Create a new album", QStyle::SP_FileDialogNewFolder,
+                          "folder-new");
+  A_CreateCD = MakeAction(this, "&Create CD", "Create CD|Create a CD from albums", QStyle::SP_DriveCDIcon,
+                          "media-optical-burn");
+  A_SaveAlbums = MakeAction(this, "&Save Albums", "Save|Save all albums", QStyle::SP_DialogSaveButton,
+                            "document-save");
+  A_Scan = MakeAction(this, "&Scan", "Scan|Scan a photo or slide", QStyle::SP_ComputerIcon, "scanner");
+  A_NewImage = MakeAction(this, "&Open Image...", "Open Image|Load an image from disk",
+                          QStyle::SP_DialogOpenButton, "document-open");
+  A_SaveImage = MakeAction(this, "&Save Changed Image", "Save Image|Save changes to displayed image",
+                           QStyle::SP_DriveHDIcon, "document-save-as");
+  tbCrop = MakeAction(this, "Crop", "Crop|Select the part of the image to keep", QStyle::SP_DialogResetButton,
+                      "transform-crop");
+  tbCrop->setCheckable(true);
+
+  connect(A_FitWidth, &QAction::triggered, this, [this] { SetImageFit(ifFitWidth); });
+  connect(A_FitHeight, &QAction::triggered, this, [this] { SetImageFit(ifFitHeight); });
+  connect(A_OriginalSize, &QAction::triggered, this, [this] { SetImageFit(ifOriginalSize); });
+  connect(A_Discard, &QAction::triggered, this, &TMainForm::tbDiscardClick);
+  connect(A_NewAlbum, &QAction::triggered, this, &TMainForm::A_NewAlbumExecute);
+  connect(A_SaveAlbums, &QAction::triggered, this, &TMainForm::SaveAlbums);
+}
+
+void TMainForm::CreateToolBars()
+{
+  const auto makeBar = [this](const char* name, const QString& title) {
+    auto* bar = new QToolBar(title, this);
+    bar->setObjectName(name);
+    bar->setAllowedAreas(Qt::TopToolBarArea);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(20, 20));
+    return bar;
+  };
+  FileBar = makeBar("FileBar", "File Tools");
+  auto* exitButton = MakeAction(FileBar, "E&xit", "Exit|Close Pictorvale", QStyle::SP_DialogCloseButton,
+                                "application-exit");
+  connect(exitButton, &QAction::triggered, this, &QWidget::close);
+  FileBar->addAction(exitButton);
+  FileBar->addSeparator();
+  FileBar->addActions({A_NewAlbum, A_NewImage, A_Scan});
+  FileBar->addSeparator();
+  FileBar->addActions({A_SaveAlbums, A_CreateCD});
+
+  PositionBar = makeBar("PositionBar", "Image Sizing and Rotation");
+  PositionBar->addActions({A_FitWidth, A_FitHeight, A_OriginalSize});
+  PositionBar->addSeparator();
+  PositionBar->addAction(A_Discard);
+
+  ModifyBar = makeBar("ModifyBar", "Image Modification");
+  ModifyBar->addActions({A_FlipH, A_FlipV, A_RotateL, A_RotateR});
+  udRotate = new QSpinBox(ModifyBar);
+  udRotate->setRange(-1800, 1800);
+  udRotate->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  SetHint(udRotate, "Rotate Image|Rotate by one degree");
+  ModifyBar->addWidget(udRotate);
+  ModifyBar->addActions({A_ApplyRotation, A_Brightness, tbCrop, A_ApplyCrop, A_SaveImage});
+}
+
+void TMainForm::CreateLayout()
+{
+  AlbumPanel = new QWidget;
+  auto* albumLayout = new QVBoxLayout(AlbumPanel);
+  albumLayout->setContentsMargins(0, 0, 0, 0);
+  albumLayout->setSpacing(2);
+  auto* Panel4 = new QLabel("Albums:");
+  Panel4->setFrameShape(QFrame::StyledPanel);
+  albumLayout->addWidget(Panel4);
+
+  FAlbumTree = new TAlbumTree;
+  SetHint(FAlbumTree, "Albums and photos|List of albums and photos");
+  albumLayout->addWidget(FAlbumTree, 1);
+
+  auto* Panel3 = new QWidget;
+  Panel3->setFixedHeight(130);
+  auto* thumbLayout = new QHBoxLayout(Panel3);
+  thumbLayout->setContentsMargins(5, 5, 5, 5);
+  FThumbView = new TPictureBox(QSize(120, 120), TPictureMode::OwnSize);
+  SetHint(FThumbView, "Double-click to display full image");
+  FThumbView->installEventFilter(this);
+  thumbLayout->addWidget(FThumbView);
+  thumbLayout->addStretch();
+  albumLayout->addWidget(Panel3);
+  AlbumPanel->setMinimumWidth(185);
+  AlbumPanel->setMaximumWidth(300);
+
+  FImgView = new TImageView;
+  SetHint(FImgView, "Ctrl-click to move image");
+
+  Splitter1 = new QSplitter(Qt::Horizontal);
+  Splitter1->setHandleWidth(5);
+  Splitter1->setOpaqueResize(true);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(AlbumPanel);
+  Splitter1->addWidget(FImgView);
+  Splitter1->setStretchFactor(1, 1);
+  setCentralWidget(Splitter1);
+
+  constexpr std::array<int, 4> widths{150, 150, 200, 50};
+  for (size_t i = 0; i < FStatusPanels.size(); ++i) {
+    FStatusPanels[i] = new QLabel;
+    FStatusPanels[i]->setFixedWidth(widths[i]);
+    FStatusPanels[i]->setFrameShape(QFrame::StyledPanel);
+    statusBar()->addWidget(FStatusPanels[i]);
+  }
+
+  FTreeMenu = new QMenu(this);
+  FTreeMenu->addAction(A_NewAlbum);
+  FTreeMenu->addSeparator();
+  TreeEdit = FTreeMenu->addAction("Change Photo Properties...");
+  SetHint(TreeEdit, "Modify photo|Change photo's caption or notes");
+  TreeDelete = FTreeMenu->addAction("&Remove");
+  SetHint(TreeDelete, "Delete album or slide/Delete the selected album/slide");
+  FTreeMenu->addSeparator();
+  TreeShowImage = FTreeMenu->addAction("&Show Full Image");
+  SetHint(TreeShowImage, "Display Image|Show full-size image");
+  connect(FTreeMenu, &QMenu::aboutToShow, this, &TMainForm::FTreeMenuPopup);
+  connect(TreeEdit, &QAction::triggered, this, &TMainForm::TreeEditClick);
+  connect(TreeDelete, &QAction::triggered, this, &TMainForm::TreeDeleteClick);
+  connect(TreeShowImage, &QAction::triggered, this, &TMainForm::ShowFullImage);
+
+  FPhotoMenu = new QMenu(this);
+  PhotoMove = FPhotoMenu->addAction("Move Here");
+  SetHint(PhotoMove, "Move Image|Move the image to this album");
+  PhotoCopy = FPhotoMenu->addAction("Copy Here");
+  SetHint(PhotoCopy, "Copy Image|Copy image to this album");
+  connect(PhotoMove, &QAction::triggered, this, [this] { PhotoMoveClick(true); });
+  connect(PhotoCopy, &QAction::triggered, this, [this] { PhotoMoveClick(false); });
+
+  connect(FAlbumTree, &TAlbumTree::LeftClicked, this, &TMainForm::FAlbumTreeClick);
+  connect(FAlbumTree, &TAlbumTree::RightReleased, this, &TMainForm::FAlbumTreeMouseUp);
+  connect(FAlbumTree, &QTreeWidget::itemDoubleClicked, this, &TMainForm::TreeEditClick);
+  connect(FAlbumTree, &TAlbumTree::NodeDropped, this, &TMainForm::FAlbumTreeDragDrop);
+  connect(FAlbumTree, &QTreeWidget::itemChanged, this,
+          [this](QTreeWidgetItem* item) { FAlbumTreeEdited(static_cast<TTreeNode*>(item)); });
+  // The enabling rules depend on whether the tree holds nodes.
+  connect(FAlbumTree->model(), &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateActions);
+  connect(FAlbumTree->model(), &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateActions);
+  connect(FAlbumTree->model(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateActions);
+}
+
+void TMainForm::CreateMenus()
+{
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction(A_NewAlbum);
+  file->addAction(A_SaveAlbums);
+  file->addSeparator();
+  FilePrefs = file->addAction("&Preferences...");
+  QMenu* toolbars = file->addMenu("&Toolbars");
+  FileTools = toolbars->addAction("&File Tools");
+  PositionTools = toolbars->addAction("Image &Sizing and Rotation");
+  ModifyTools = toolbars->addAction("Image &Modification");
+  int tag = 0;
+  for (QAction* item : {FileTools, PositionTools, ModifyTools}) {
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, [this, tag] { ToolbarCheck(tag); });
+    ++tag;
+  }
+  file->addSeparator();
+  connect(file->addAction("E&xit"), &QAction::triggered, this, &QWidget::close);
+
+  QMenu* scanner = menuBar()->addMenu("&Scanner");
+  scanner->addAction(A_Scan);
+  SelectSource = scanner->addMenu("Select So&urce");
+
+  QMenu* image = menuBar()->addMenu("&Image");
+  auto* fitItems = new QActionGroup(this);
+  fitItems->addAction(AddItemFor(image, A_FitWidth, "&Fit to Width"));
+  fitItems->addAction(AddItemFor(image, A_FitHeight, A_FitHeight->text()));
+  fitItems->addAction(AddItemFor(image, A_OriginalSize, A_OriginalSize->text()));
+  image->addSeparator();
+  image->addActions({A_FlipV, A_FlipH});
+  image->addSeparator();
+  image->addActions({A_RotateL, A_RotateR});
+  image->addSeparator();
+  AddItemFor(image, A_Brightness, "&Brightness/Gamma/Contrast...");
+  image->addSeparator();
+  image->addActions({A_ApplyRotation, A_ApplyCrop});
+  image->addSeparator();
+  image->addActions({A_NewImage, A_Discard, A_SaveImage});
+
+  menuBar()->addMenu("&CD")->addAction(A_CreateCD);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  connect(help->addAction("&Contents"), &QAction::triggered, this, [this] { ShowHelpContents(this); });
+  help->addSeparator();
+  connect(help->addAction("About Pictorvale..."), &QAction::triggered, this, &TMainForm::HelpAboutClick);
+}
+
+void TMainForm::FormCreate()
+{
+  FAlbumsChanged = false;
+  FImageChanged = false;
+  FImageSource = isNone;
+  FImageFile.clear();
+  FBurner = std::make_unique<TDiscBurner>();
+  FBurner->IdVolume = "Pictorvale";
+  FBurner->IdApplication = "Pictorvale";
+  ApplyStoredSettings();
+  FActivated = false;
+  UpdateActions();
+  LoadAlbumTree();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TMainForm::FormActivate()
+{
+  if (FActivated) return;
+  FActivated = true;
+  UpdateActions();
+}
+
+bool TMainForm::event(QEvent* event)
+{
+  // The long part of the hint under the mouse goes to panel 3.
+  if (event->type() == QEvent::StatusTip) {
+    FStatusPanels[3]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  if (event->type() == QEvent::Resize && FActivated) ApplyImageFit();
+  return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == FThumbView && event->type() == QEvent::MouseButtonDblClick) ShowFullImage();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::UpdateActions()
+{
+  const bool hasImage = !FImgView->Bitmap().Empty();
+  const bool hasNodes = FAlbumTree->AlbumCount() > 0;
+  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_Discard})
+    action->setEnabled(FActivated && hasImage);
+  A_NewAlbum->setEnabled(FActivated);
+  A_SaveAlbums->setEnabled(FActivated && hasNodes);
+  // These arrive with photo intake, image editing and the CD window.
+  for (QAction* action : {A_FlipH, A_FlipV, A_RotateL, A_RotateR, A_Brightness, A_ApplyRotation, A_ApplyCrop,
+                          A_CreateCD, A_Scan, A_NewImage, A_SaveImage, tbCrop, FilePrefs})
+    action->setEnabled(false);
+  udRotate->setEnabled(false);
+  SelectSource->setEnabled(false);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+  if (FormClose()) event->accept();
+  else event->ignore();
+}
+
+bool TMainForm::FormClose()
+{
+  QMessageBox::StandardButton answer = QMessageBox::NoButton;
+  if (!FImgView->Bitmap().Empty() && (FImageChanged || FImageSource == isNone)) {
+    answer = AskDialog("Image Modified",
+                       "The currently-displayed image is new or has been changed.\n\n"
+                       "Do you want to discard the image and exit?",
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes) return false;
+  }
+  if (FAlbumsChanged) {
+    answer = AskDialog("Albums Modified", "Do you want to save the changes you made to your albums?",
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) return false;
+  }
+  // A failed save keeps the window open, so the changes are not lost with it.
+  if (answer == QMessageBox::Yes && !SaveAlbums()) return false;
+  StoreSettings();
+  return true;
+}
+
+QMessageBox::StandardButton TMainForm::AskDialog(const QString& caption, const QString& text,
+                                                 QMessageBox::StandardButtons buttons)
+{
+  QMessageBox box(QMessageBox::NoIcon, caption, text, buttons, this);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void TMainForm::ToolbarCheck(int tag)
+{
+  const std::array<std::pair<QToolBar*, QAction*>, 3> bars{
+      {{FileBar, FileTools}, {PositionBar, PositionTools}, {ModifyBar, ModifyTools}}};
+  const auto& [bar, item] = bars.at(static_cast<size_t>(tag));
+  bar->setVisible(item->isChecked());
+}
+
+void TMainForm::HelpAboutClick()
+{
+  QMessageBox about(QMessageBox::NoIcon, "About Pictorvale",
+                    QString("<h3>Pictorvale</h3><p>Version %1</p><p>Organize your photos and store them on a CD</p>")
+                        .arg(PV_VERSION),
+                    QMessageBox::Ok, this);
+  about.setIconPixmap(style()->standardIcon(QStyle::SP_DriveCDIcon).pixmap(48));
+  about.exec();
+}
+
+void TMainForm::ShowError(const std::exception& error)
+{
+  QMessageBox::critical(this, "Pictorvale", QString::fromStdString(error.what()));
+}
+
+// --- Albums on disk -------------------------------------------------------------------------
+
+void TMainForm::LoadAlbumTree()
+{
+  for (auto& album : LoadAlbums(FAlbumDir)) AddAlbumNode(std::move(album));
+  UpdateActions();
+}
+
+void TMainForm::AddAlbumNode(std::unique_ptr<TAlbum> album)
+{
+  TAlbum& owned = *album;
+  auto* node = new TTreeNode(std::move(album));
+  node->setIcon(0, TreeIcon(tiAlbum));
+  FAlbumTree->addTopLevelItem(node);
+  for (int i = 0; i < owned.Project.Count(); ++i) {
+    auto* photo = new TTreeNode(std::make_unique<TPhoto>(*owned.Project.Photo(i)));
+    photo->setIcon(0, TreeIcon(tiPhoto));
+    node->addChild(photo);
+  }
+  owned.Project.Reset(true);
+}
+
+bool TMainForm::SaveAlbums()
+{
+  QStringList failed;
+  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
+    TTreeNode* node = FAlbumTree->AlbumAt(i);
+    TAlbum& album = *node->Album();
+    album.Position = i;
+    for (int j = 0; j < node->childCount(); ++j) album.AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));
+    const std::string path = JoinStoredName(FAlbumDir, album.FileName);
+    if (path.empty() || !album.SaveToFile(path)) failed << QString::fromStdString(album.Title);
+    album.Project.Reset(true);
+    album.Clear(false);
+  }
+  if (!failed.isEmpty()) {
+    FAlbumsChanged = true;
+    QMessageBox::warning(this, "Albums Not Saved",
+                         "These albums could not be saved; their files are unchanged:\n\n" + failed.join('\n'));
+    return false;
+  }
+  FAlbumsChanged = false;
+  return true;
+}
+
+std::string TMainForm::NewAlbumName() const
+{
+  // Unsaved albums have no file yet, so their names are checked in the tree too.
+  return NextAlbumName(std::time(nullptr), [this](const std::string& name) {
+    for (int i = 0; i < FAlbumTree->AlbumCount(); ++i)
+      if (FAlbumTree->AlbumAt(i)->Album()->FileName == name) return true;
+    return FileExists(FAlbumDir + name);
+  });
+}
+
+void TMainForm::UseStorageFolders(const std::string& base)
+{
+  const TStorageFolders folders = MakeStorageFolders(base);
+  FAlbumDir = folders.AlbumDir;
+  FImageDir = folders.ImageDir;
+  FThumbDir = folders.ThumbDir;
+}
+
+// --- Album tree -----------------------------------------------------------------------------
+
+void TMainForm::FAlbumTreeClick()
+{
+  FStatusPanels[1]->clear();
+  TTreeNode* node = FAlbumTree->Selected();
+  if (FAlbumTree->AlbumCount() == 0 || !node) return;
+  tbDiscardClick();
+  uint32_t size = 0;
+  if (node->IsPhoto()) {
+    const TPhoto& photo = *node->Photo();
+    FImageSource = isAlbum;
+    size = photo.ImageSize + photo.ThumbSize;
+    try {
+      ShowThumbnail(photo.ImageFile);
+    } catch (const std::exception& error) {
+      ShowError(error);
+      return;
+    }
+    FStatusPanels[2]->setText(QString::fromStdString(photo.ImageFile));
+  } else {
+    size = AlbumBytes();
+  }
+  FStatusPanels[1]->setText(QString::fromStdString(SizeText(size)));
+}
+
+void TMainForm::ShowThumbnail(const std::string& imageFile)
+{
+  FThumbView->SetBitmap(LoadJpeg(JoinStoredName(FThumbDir, imageFile)));
+}
+
+void TMainForm::ClearThumbnail()
+{
+  FThumbView->Clear();
+}
+
+void TMainForm::ClearPictures()
+{
+  FImgView->SetBitmap(TBitmap32());
+  ClearThumbnail();
+  UpdateActions();
+}
+
+uint32_t TMainForm::AlbumBytes() const
+{
+  TTreeNode* node = FAlbumTree->Selected();
+  if (!node) return 0;
+  TTreeNode* album = node->AlbumNode();
+  uint32_t bytes = 0;
+  for (int i = 0; i < album->childCount(); ++i) {
+    const TPhoto& photo = *album->Child(i)->Photo();
+    bytes += photo.ImageSize + photo.ThumbSize;
+  }
+  return bytes;
+}
+
+QStringList TMainForm::AlbumTitles() const
+{
+  QStringList titles;
+  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) titles << FAlbumTree->AlbumAt(i)->text(0);
+  return titles;
+}
+
+TTreeNode* TMainForm::FindPhotoByFile(const std::string& path) const
+{
+  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
+    TTreeNode* album = FAlbumTree->AlbumAt(i);
+    for (int j = 0; j < album->childCount(); ++j)
+      if (SameImageName(path, album->Child(j)->Photo()->ImageFile)) return album->Child(j);
+  }
+  return nullptr;
+}
+
+int TMainForm::CheckDupImage(const std::string& path, TTreeNode*& node)
+{
+  node = FindPhotoByFile(path);
+  if (!node) return -1;
+  TUsedImageForm form(this, FImageDir, node->AlbumNode()->text(0), *node->Photo());
+  return form.exec() == QDialogButtonBox::Yes ? idDupYes : idDupNo;
+}
+
+void TMainForm::A_NewAlbumExecute()
+{
+  auto album = std::make_unique<TAlbum>();
+  album->FileName = NewAlbumName();
+  album->Title = "New Album";
+  TAlbum& added = *album;
+  auto* node = new TTreeNode(std::move(album));
+  node->setIcon(0, TreeIcon(tiAlbum));
+  FAlbumTree->addTopLevelItem(node);
+  added.Position = FAlbumTree->indexOfTopLevelItem(node);
+  FAlbumTree->editItem(node);
+  FAlbumsChanged = true;
+}
+
+void TMainForm::FAlbumTreeEdited(TTreeNode* node)
+{
+  if (node->IsPhoto()) return;
+  const std::string title = node->text(0).toStdString();
+  if (title == node->Album()->Title) return;
+  node->Album()->Title = title;
+  FAlbumsChanged = true;
+}
+
+void TMainForm::TreeEditClick()
+{
+  TTreeNode* node = FAlbumTree->Selected();
+  if (!node) return;
+  if (!node->IsPhoto()) {
+    FAlbumTree->editItem(node);
+    return;
+  }
+  TPhoto& photo = *node->Photo();
+  const bool loadedHere = FWorkImage.Empty();
+  if (loadedHere) {
+    try {
+      TBusyCursor busy;
+      FWorkImage = LoadJpeg(JoinStoredName(FImageDir, photo.ImageFile));
+    } catch (const std::exception& error) {
+      ShowError(error);
+      return;
+    }
+  }
+  TPhotoForm form(this, photo, &FWorkImage);
+  if (form.exec() == QDialog::Accepted) {
+    node->setText(0, QString::fromStdString(photo.Caption));
+    FAlbumsChanged = true;
+  }
+  if (loadedHere) FWorkImage.Delete();
+}
+
+void TMainForm::ShowFullImage()
+{
+  TTreeNode* node = FAlbumTree->Selected();
+  if (!node || !node->IsPhoto()) return;
+  TBusyCursor busy;
+  FImageSource = isAlbum;
+  FImageFile = node->Photo()->ImageFile;
+  FImgView->SetBitmap(TBitmap32());
+  try {
+    FWorkImage = LoadJpeg(JoinStoredName(FImageDir, FImageFile));
+  } catch (const std::exception& error) {
+    ShowError(error);
+    UpdateActions();
+    return;
+  }
+  FImgView->SetBitmap(FWorkImage);
+  ApplyImageFit();
+  UpdateActions();
+}
+
+void TMainForm::tbDiscardClick()
+{
+  FImgView->SetBitmap(TBitmap32());
+  FWorkImage.Delete();
+  if (FImageSource == isDuplicate && !FImageFile.empty()) RemoveFile(JoinStoredName(FImageDir, FImageFile));
+  ClearThumbnail();
+  FImageSource = isNone;
+  FImageFile.clear();
+  FImageChanged = false;
+  UpdateActions();
+}
+
+void TMainForm::FAlbumTreeMouseUp(const QPoint& pos)
+{
+  if (FAlbumTree->AlbumCount() == 0) return;
+  TTreeNode* node = FAlbumTree->NodeAt(pos);
+  if (node && node->IsPhoto()) {
+    TreeShowImage->setEnabled(true);
+    const std::string thumb = JoinStoredName(FThumbDir, node->Photo()->ImageFile);
+    if (FileExists(thumb)) {
+      TBusyCursor busy;
+      try {
+        ShowThumbnail(node->Photo()->ImageFile);
+      } catch (const std::exception&) {
+        // A damaged thumbnail just shows no new picture here.
+      }
+    }
+  } else {
+    TreeShowImage->setEnabled(false);
+  }
+  FAlbumTree->Select(node);
+  FTreeMenu->popup(FAlbumTree->viewport()->mapToGlobal(pos));
+}
+
+void TMainForm::FTreeMenuPopup()
+{
+  TTreeNode* node = FAlbumTree->Selected();
+  const bool photo = node && node->IsPhoto();
+  TreeShowImage->setEnabled(photo);
+  TreeEdit->setEnabled(photo);
+  TreeDelete->setEnabled(node != nullptr);
+}
+
+void TMainForm::TreeDeleteClick()
+{
+  TTreeNode* node = FAlbumTree->Selected();
+  if (!node) return;
+  ForgetDragNodes();
+  if (node->IsPhoto()) {
+    const TPhoto& photo = *node->Photo();
+    TDelPhotoForm form(this, FImageDir, FThumbDir, photo);
+    if (form.exec() != QDialog::Accepted) return;
+    if (form.cxDeleteFile->isChecked()) RemoveFile(JoinStoredName(FImageDir, photo.ImageFile));
+    RemoveFile(JoinStoredName(FThumbDir, photo.ImageFile));
+    delete node;
+    FAlbumTreeClick();
+    FAlbumsChanged = true;
+    return;
+  }
+  TDelAlbumForm form(this, node->text(0));
+  if (form.exec() != QDialog::Accepted) return;
+  FAlbumTree->setUpdatesEnabled(false);
+  for (int i = 0; i < node->childCount(); ++i) {
+    const std::string& imageFile = node->Child(i)->Photo()->ImageFile;
+    if (form.cxDeleteFile->isChecked()) RemoveFile(JoinStoredName(FImageDir, imageFile));
+    RemoveFile(JoinStoredName(FThumbDir, imageFile));
+  }
+  const int index = FAlbumTree->indexOfTopLevelItem(node);
+  QTreeWidgetItem* next = index > 0 ? FAlbumTree->topLevelItem(index - 1) : FAlbumTree->topLevelItem(index + 1);
+  FAlbumTree->Select(next);
+  const std::string albumFile = JoinStoredName(FAlbumDir, node->Album()->FileName);
+  delete node;
+  RemoveFile(albumFile);
+  FAlbumTree->setUpdatesEnabled(true);
+  if (FAlbumTree->Selected()) FAlbumTreeClick();
+  FAlbumsChanged = true;
+}
+
+void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
+{
+  FDragNode = FAlbumTree->Selected();
+  FDropNode = target;
+  if (!FDragNode || !FDropNode) return;
+  if (FDragNode->IsPhoto()) {
+    QTreeWidgetItem* album = FDragNode->parent();
+    if (FDropNode->IsPhoto() && FDropNode->parent() == album) {
+      if (FDropNode != FDragNode) {
+        album->takeChild(album->indexOfChild(FDragNode));
+        album->insertChild(album->indexOfChild(FDropNode), FDragNode);
+      }
+      FAlbumTree->Select(FDragNode);
+      FAlbumTreeClick();
+    } else {
+      FPhotoMenu->popup(FAlbumTree->viewport()->mapToGlobal(pos));
+    }
+  } else {
+    TTreeNode* targetAlbum = FDropNode->AlbumNode();
+    if (targetAlbum != FDragNode) {
+      const bool expanded = FDragNode->isExpanded();
+      FAlbumTree->takeTopLevelItem(FAlbumTree->indexOfTopLevelItem(FDragNode));
+      FAlbumTree->insertTopLevelItem(FAlbumTree->indexOfTopLevelItem(targetAlbum), FDragNode);
+      FDragNode->setExpanded(expanded);
+    }
+    FAlbumTree->Select(FDragNode);
+    ClearThumbnail();
+    FAlbumTreeClick();
+  }
+  FAlbumsChanged = true;
+}
+
+void TMainForm::PhotoMoveClick(bool move)
+{
+  if (!FDragNode || !FDropNode || !FDragNode->IsPhoto()) return;
+  TTreeNode* node = FDragNode;
+  if (move) {
+    node->parent()->removeChild(node);
+  } else {
+    auto photo = std::make_unique<TPhoto>(*FDragNode->Photo());
+    const std::string oldName = photo->ImageFile;
+    photo->ImageFile = BareName(NewImageName());
+    CopyFileOver(JoinStoredName(FImageDir, oldName), JoinStoredName(FImageDir, photo->ImageFile));
+    CopyFileOver(JoinStoredName(FThumbDir, oldName), JoinStoredName(FThumbDir, photo->ImageFile));
+    node = new TTreeNode(std::move(photo));
+  }
+  node->setIcon(0, TreeIcon(tiPhoto));
+  if (FDropNode->IsPhoto()) {
+    QTreeWidgetItem* album = FDropNode->parent();
+    album->insertChild(album->indexOfChild(FDropNode), node);
+  } else {
+    FDropNode->addChild(node);
+  }
+  FAlbumTree->Select(FDropNode);
+  ForgetDragNodes();
+  FAlbumTreeClick();
+  FAlbumsChanged = true;
+}
+
+void TMainForm::ForgetDragNodes()
+{
+  FDragNode = nullptr;
+  FDropNode = nullptr;
+}
+
+// --- Editor ---------------------------------------------------------------------------------
+
+void TMainForm::SetImageFit(uint8_t fit)
+{
+  FImageFit = fit;
+  FImgView->SetImageFit(static_cast<TImageFit>(fit));
+}
+
+void TMainForm::ApplyImageFit()
+{
+  if (!FImgView->Bitmap().Empty()) FImgView->ApplyImageFit();
+}
+
+} // namespace pv

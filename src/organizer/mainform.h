@@ -1,0 +1,172 @@
+#pragma once
+// TMainForm: the organizer's one window. The album tree on the left holds the collection, the
+// photo editor on the right shows an image, tool bars on top, a status bar at the bottom.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "imaging/bitmap32.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSpinBox;
+class QToolBar;
+class TDiscBurner;
+
+namespace pv {
+
+class TAlbum;
+class TAlbumTree;
+class TImageView;
+class TPictureBox;
+class TTreeNode;
+
+// Where the editor's image came from.
+enum TImageSource : uint8_t { isNone = 0, isFile = 1, isAlbum = 2, isDuplicate = 3 };
+
+// Answers of the "Image Already Used" question.
+inline constexpr int idDupYes = 6;
+inline constexpr int idDupNo = 7;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  void LoadAlbumTree();
+  void AddAlbumNode(std::unique_ptr<TAlbum> album);
+  // Writes every album of the tree to its file; false (after telling the user which albums
+  // failed) when a file could not be written.
+  bool SaveAlbums();
+  std::string NewAlbumName() const;
+  // Full path of the next free generated image name; advances the day's counter.
+  std::string NewImageName();
+  QMessageBox::StandardButton AskDialog(const QString& caption, const QString& text,
+                                        QMessageBox::StandardButtons buttons);
+  void CheckStorageFolders();
+
+  TTreeNode* FindPhotoByFile(const std::string& path) const;
+  int CheckDupImage(const std::string& path, TTreeNode*& node);
+  QStringList AlbumTitles() const;
+  uint32_t AlbumBytes() const;
+
+  void FAlbumTreeClick();
+  void A_NewAlbumExecute();
+  void TreeEditClick();
+  void ShowFullImage();
+  void TreeDeleteClick();
+  void PhotoMoveClick(bool move);
+  void tbDiscardClick();
+
+  bool AlbumsChanged() const { return FAlbumsChanged; }
+  bool Activated() const { return FActivated; }
+  const std::string& AlbumDir() const { return FAlbumDir; }
+  const std::string& ImageDir() const { return FImageDir; }
+  const std::string& ThumbDir() const { return FThumbDir; }
+  TImageSource ImageSource() const { return FImageSource; }
+
+  // Tool bars in the top band.
+  QToolBar* FileBar;
+  QToolBar* PositionBar;
+  QToolBar* ModifyBar;
+  QSpinBox* udRotate;
+
+  // Album panel, splitter, editor and status bar.
+  QWidget* AlbumPanel;
+  TAlbumTree* FAlbumTree;
+  TPictureBox* FThumbView;
+  QSplitter* Splitter1;
+  TImageView* FImgView;
+  std::array<QLabel*, 4> FStatusPanels;
+
+  // Menus and their own items.
+  QMenu* FTreeMenu;
+  QMenu* FPhotoMenu;
+  QMenu* SelectSource;
+  QAction* FileTools;
+  QAction* PositionTools;
+  QAction* ModifyTools;
+  QAction* FilePrefs;
+  QAction* TreeEdit;
+  QAction* TreeDelete;
+  QAction* TreeShowImage;
+  QAction* PhotoMove;
+  QAction* PhotoCopy;
+
+  // The command vocabulary; enabled states are recomputed in UpdateActions.
+  QAction* A_FitWidth;
+  QAction* A_FitHeight;
+  QAction* A_OriginalSize;
+  QAction* A_FlipH;
+  QAction* A_FlipV;
+  QAction* A_RotateL;
+  QAction* A_RotateR;
+  QAction* A_Brightness;
+  QAction* A_ApplyRotation;
+  QAction* A_Discard;
+  QAction* A_ApplyCrop;
+  QAction* A_NewAlbum;
+  QAction* A_CreateCD;
+  QAction* A_SaveAlbums;
+  QAction* A_Scan;
+  QAction* A_NewImage;
+  QAction* A_SaveImage;
+  QAction* tbCrop;
+
+protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateLayout();
+  void FormCreate();
+  void FormActivate();
+  bool FormClose();
+  void UpdateActions();
+  void ApplyStoredSettings();
+  void StoreSettings() const;
+  void UseStorageFolders(const std::string& base);
+  void ToolbarCheck(int tag);
+  void HelpAboutClick();
+  void ApplyImageFit();
+  void SetImageFit(uint8_t fit);
+  void ShowThumbnail(const std::string& imageFile);
+  void ClearThumbnail();
+  void ClearPictures();
+  void FAlbumTreeMouseUp(const QPoint& pos);
+  void FTreeMenuPopup();
+  void FAlbumTreeEdited(TTreeNode* node);
+  void FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos);
+  void ForgetDragNodes();
+  void ShowError(const std::exception& error);
+
+  TBitmap32 FWorkImage;
+  bool FActivated = false;
+  uint8_t FImageFit = 0;  // a TImageFit
+  TImageSource FImageSource = isNone;
+  std::string FImageFile;
+  std::string FAlbumDir;
+  std::string FImageDir;
+  std::string FThumbDir;
+  bool FImageChanged = false;
+  bool FAlbumsChanged = false;
+  TTreeNode* FDragNode = nullptr;
+  TTreeNode* FDropNode = nullptr;
+  std::unique_ptr<TDiscBurner> FBurner;
+};
+
+} // namespace pv

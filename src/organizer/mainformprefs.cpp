@@ -1,0 +1,120 @@
+// The main window's side of the settings: start-up defaults, stored window state, the base
+// folder and the image-name counter.
+#include <algorithm>
+#include <ctime>
+
+#include <QAction>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+
+#include "burner/discburner.h"
+#include "organizer/albumtree.h"
+#include "organizer/drives.h"
+#include "organizer/mainform.h"
+#include "organizer/storage.h"
+#include "platform/files.h"
+#include "platform/names.h"
+#include "settings/prefs.h"
+
+namespace pv {
+
+namespace {
+
+struct TBarPlace {
+  QToolBar* Bar;
+  TToolbarState State;
+  int DesignedLeft;
+  int Top() const { return State.Left >= 0 ? State.Top : 0; }
+  int Left() const { return State.Left >= 0 ? State.Left : DesignedLeft; }
+};
+
+} // namespace
+
+void TMainForm::ApplyStoredSettings()
+{
+  InitializeDrives(*FBurner);
+  FillDefaultPrefs(DrivesDefaultsContext(*FBurner, DefaultBaseFolder()));
+  const TPrefs prefs;
+  UseStorageFolders(BaseFolderOf(prefs.BaseDir));
+
+  TWindowPlacement placement;
+  if (ReadWindowPlacement("MainWindow", placement) && placement.Width > 0 && placement.Height > 0) {
+    setGeometry(placement.Left, placement.Top, placement.Width, placement.Height);
+    if (placement.State == 2) setWindowState(Qt::WindowMaximized);
+  }
+  const int albumWidth = std::clamp(prefs.AlbumWidth, 185, 300);
+  Splitter1->setSizes({albumWidth, std::max(width() - albumWidth, 1)});
+
+  SetImageFit(prefs.ImgState);
+  A_OriginalSize->setChecked(prefs.ImgState == ifOriginalSize);
+  A_FitWidth->setChecked(prefs.ImgState == ifFitWidth);
+  A_FitHeight->setChecked(prefs.ImgState == ifFitHeight);
+
+  // Bars with a saved place sit in rows by their Top and in order of their Left; a bar without
+  // one keeps its designed place in the first row.
+  std::vector<TBarPlace> places;
+  int designedLeft = 0;
+  for (auto [bar, state] : {std::pair{FileBar, prefs.FileToolsState}, std::pair{PositionBar, prefs.SizeToolsState},
+                            std::pair{ModifyBar, prefs.ModToolsState}}) {
+    places.push_back({bar, state, designedLeft});
+    designedLeft += bar->sizeHint().width();
+  }
+  std::stable_sort(places.begin(), places.end(), [](const TBarPlace& a, const TBarPlace& b) {
+    return a.Top() != b.Top() ? a.Top() < b.Top() : a.Left() < b.Left();
+  });
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (i > 0 && places[i].Top() != places[i - 1].Top()) addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, places[i].Bar);
+    places[i].Bar->setVisible(places[i].State.Visible);
+  }
+  FileTools->setChecked(prefs.FileToolsState.Visible);
+  PositionTools->setChecked(prefs.SizeToolsState.Visible);
+  ModifyTools->setChecked(prefs.ModToolsState.Visible);
+}
+
+void TMainForm::StoreSettings() const
+{
+  TPrefs prefs;
+  prefs.AlbumWidth = AlbumPanel->width();
+  prefs.ImgState = FImageFit;
+  const int bandTop = menuWidget() ? menuWidget()->geometry().bottom() + 1 : 0;
+  for (auto [bar, state] : {std::pair{FileBar, &prefs.FileToolsState}, std::pair{PositionBar, &prefs.SizeToolsState},
+                            std::pair{ModifyBar, &prefs.ModToolsState}}) {
+    state->Visible = !bar->isHidden();
+    // A hidden bar has no place of its own now; it keeps the one stored before.
+    if (state->Visible) {
+      state->Left = bar->x();
+      state->Top = bar->y() - bandTop;
+    }
+  }
+  prefs.Save();
+
+  const QRect normal = normalGeometry();
+  WriteWindowPlacement("MainWindow", {normal.x(), normal.y(), normal.width(), normal.height(),
+                                      isMaximized() ? 2 : isMinimized() ? 1 : 0});
+}
+
+void TMainForm::CheckStorageFolders()
+{
+  const std::string base = BaseFolderOf(TPrefs().BaseDir);
+  if (WithSeparator(base + "Albums") == FAlbumDir) return;
+  UseStorageFolders(base);
+  ForgetDragNodes();
+  FAlbumTree->clear();
+  ClearPictures();
+  LoadAlbumTree();
+}
+
+std::string TMainForm::NewImageName()
+{
+  const std::string today = DayText(std::time(nullptr));
+  const TImageName name = NextImageName(today, ReadLastScan(), ReadFileNum(), [this](const std::string& file) {
+    return FileExists(FImageDir + file) || FileExists(FThumbDir + file);
+  });
+  WriteLastScan(today);
+  WriteFileNum(name.Number);
+  return FImageDir + name.Name;
+}
+
+} // namespace pv

@@ -1,0 +1,13 @@
+// pvdesk: the Pictorvale organizer. It takes no command-line arguments.
+#include <QApplication>
+
+#include "organizer/mainform.h"
+
+int main(int argc, char* argv[])
+{
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Pictorvale");
+  pv::TMainForm form;
+  form.show();
+  return QApplication::exec();
+}

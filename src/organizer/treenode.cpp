@@ -1,0 +1,27 @@
+#include "organizer/treenode.h"
+
+namespace pv {
+
+TTreeNode::TTreeNode(std::unique_ptr<TAlbum> album) : FAlbum(std::move(album))
+{
+  setText(0, QString::fromStdString(FAlbum->Title));
+  // Albums are renamed in place; photo captions only through the properties dialog.
+  setFlags(flags() | Qt::ItemIsEditable);
+}
+
+TTreeNode::TTreeNode(std::unique_ptr<TPhoto> photo) : FPhoto(std::move(photo))
+{
+  setText(0, QString::fromStdString(FPhoto->Caption));
+}
+
+TTreeNode* TTreeNode::AlbumNode()
+{
+  return IsPhoto() ? static_cast<TTreeNode*>(parent()) : this;
+}
+
+TTreeNode* TTreeNode::Child(int index) const
+{
+  return static_cast<TTreeNode*>(child(index));
+}
+
+} // namespace pv

@@ -1,0 +1,190 @@
+#pragma once
+// A main window over its own settings and base folder, with helpers that make albums of real
+// JPEG files and answer the window's modal dialogs as a user would.
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "imaging/jpegfile.h"
+#include "model/album.h"
+#include "organizer/albumtree.h"
+#include "organizer/mainform.h"
+#include "platform/files.h"
+#include "settings/prefs.h"
+#include "temp_folder.h"
+
+namespace pv {
+
+namespace fs = std::filesystem;
+
+struct TPhotoSpec {
+  std::string ImageFile;
+  std::string Caption;
+};
+
+class OrganizerTest : public testing::Test {
+protected:
+  OrganizerTest()
+  {
+    ::setenv("HOME", FHome.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (FHome.Path() + "/config").c_str(), 1);
+  }
+  ~OrganizerTest() override
+  {
+    if (Form) Form->hide();
+  }
+
+  std::string Base() const { return FBase.Path() + "/"; }
+  std::string AlbumDir() const { return Base() + "Albums/"; }
+  std::string ImageDir() const { return Base() + "Images/"; }
+  std::string ThumbDir() const { return Base() + "Albums/Thumbs/"; }
+
+  // Points the settings at base (the test's own base folder unless given) and creates its folders.
+  void UseBase(const std::string& base = {})
+  {
+    const std::string folder = base.empty() ? Base() : base;
+    TPrefs prefs;
+    prefs.BaseDir = folder;
+    prefs.Save();
+    fs::create_directories(folder + "Albums/Thumbs");
+    fs::create_directories(folder + "Images");
+  }
+
+  static void WriteJpeg(const std::string& path, int width, int height, uint32_t colour)
+  {
+    TBitmap32 bitmap(width, height);
+    bitmap.Clear(colour);
+    SaveJpeg(bitmap, path, ThumbnailQuality);
+  }
+
+  // An album file in the Albums folder of base, with a real image and thumbnail per photo (a
+  // plain one unless the test made it before).
+  void WriteAlbum(const std::string& fileName, const std::string& title, int position,
+                  const std::vector<TPhotoSpec>& photos, const std::string& base = {})
+  {
+    const std::string folder = base.empty() ? Base() : base;
+    TAlbum album;
+    album.Title = title;
+    album.Position = position;
+    uint32_t colour = 0xFF204080;
+    for (const TPhotoSpec& spec : photos) {
+      const std::string image = folder + "Images/" + spec.ImageFile;
+      const std::string thumb = folder + "Albums/Thumbs/" + spec.ImageFile;
+      if (!fs::exists(image)) WriteJpeg(image, 160, 120, colour);
+      if (!fs::exists(thumb)) WriteJpeg(thumb, 120, 90, colour);
+      colour += 0x00183010;
+      auto photo = std::make_unique<TPhoto>();
+      photo->ImageFile = spec.ImageFile;
+      photo->Caption = spec.Caption;
+      photo->ImageSize = static_cast<uint32_t>(fs::file_size(image));
+      photo->ThumbSize = static_cast<uint32_t>(fs::file_size(thumb));
+      album.AddPhoto(std::move(photo));
+    }
+    ASSERT_TRUE(album.SaveToFile(folder + "Albums/" + fileName));
+  }
+
+  // Creates the window, shows it and lets its first activation happen.
+  void CreateForm()
+  {
+    Form = std::make_unique<TMainForm>();
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(Form->Activated());
+  }
+
+  TAlbumTree& Tree() const { return *Form->FAlbumTree; }
+  TTreeNode* Album(int index) const { return Tree().AlbumAt(index); }
+  TTreeNode* Photo(int album, int index) const { return Album(album)->Child(index); }
+
+  std::vector<std::string> Titles() const
+  {
+    std::vector<std::string> titles;
+    for (int i = 0; i < Tree().AlbumCount(); ++i) titles.push_back(Album(i)->text(0).toStdString());
+    return titles;
+  }
+  std::vector<std::string> Captions(int album) const
+  {
+    std::vector<std::string> captions;
+    for (int i = 0; i < Album(album)->childCount(); ++i) captions.push_back(Photo(album, i)->text(0).toStdString());
+    return captions;
+  }
+
+  // A left click on node, as the user selects it.
+  void Click(QTreeWidgetItem* node)
+  {
+    Tree().scrollToItem(node);
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(node).center());
+  }
+
+  // Drags the node onto target (or onto the empty space below the tree when target is null).
+  void DropNode(QTreeWidgetItem* node, QTreeWidgetItem* target)
+  {
+    Tree().setCurrentItem(node);
+    if (target) Tree().scrollToItem(target);  // opens its album, as a drag hovering there would
+    const QPoint pos = target ? Tree().visualItemRect(target).center() : QPoint(5, Tree().viewport()->height() - 3);
+    QMimeData mime;
+    mime.setData(NodeMimeType, QByteArray());
+    // The drag enters first: that makes the tree the target of the drop.
+    QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Tree().viewport(), &enter);
+    QDropEvent drop(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Tree().viewport(), &drop);
+  }
+
+  // Runs answer on the next modal dialog as soon as it shows.
+  void AnswerNext(std::function<void(QWidget*)> answer)
+  {
+    auto* timer = new QTimer(Form.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog) return;
+      timer->stop();
+      timer->deleteLater();
+      answer(dialog);
+    });
+    timer->start(5);
+  }
+
+  // Answers the next message box with button and records its caption.
+  void AnswerBox(QMessageBox::StandardButton button)
+  {
+    AnswerNext([this, button](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      Asked.push_back(box->windowTitle().toStdString());
+      AskedTexts.push_back(box->text().toStdString());
+      box->button(button)->click();
+    });
+  }
+
+  std::unique_ptr<TMainForm> Form;
+  std::vector<std::string> Asked;
+  std::vector<std::string> AskedTexts;
+
+private:
+  TTempFolder FHome;
+  TTempFolder FBase;
+};
+
+inline std::string FileBytes(const std::string& path)
+{
+  std::string bytes;
+  EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+  return bytes;
+}
+
+} // namespace pv

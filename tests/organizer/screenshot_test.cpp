@@ -1,0 +1,74 @@
+// The main window with a few albums and a photo shown. With PV_SCREENSHOT set to a file name
+// the picture is saved there (that is how the README's screenshot is made).
+#include <cmath>
+#include <cstdlib>
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+#include "organizer_fixture.h"
+
+namespace pv {
+namespace {
+
+// A small landscape: sky, sun, hills and water, tinted per photo.
+TBitmap32 Landscape(int width, int height, int tint)
+{
+  TBitmap32 bitmap(width, height);
+  const double sunX = width * (0.25 + 0.15 * tint), sunY = height * 0.3, sunR = height * 0.09;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double t = double(y) / height;
+      const double hill = height * (0.55 + 0.08 * std::sin(x * 0.01 + tint));
+      int r, g, b;
+      if (y > height * 0.78) {
+        r = 30 + tint * 10, g = 90 + int(40 * t), b = 150;
+      } else if (y > hill) {
+        r = 60 + tint * 25, g = 120 - tint * 10, b = 50;
+      } else if (std::hypot(x - sunX, y - sunY) < sunR) {
+        r = 255, g = 220, b = 120;
+      } else {
+        r = 120 + int(100 * t) + tint * 12, g = 160 + int(60 * t), b = 230 - tint * 15;
+      }
+      bitmap.SetPixel(x, y, ARGB(255, uint8_t(std::min(r, 255)), uint8_t(std::min(g, 255)), uint8_t(std::min(b, 255))));
+    }
+  }
+  return bitmap;
+}
+
+class ScreenshotTest : public OrganizerTest {
+protected:
+  void WritePhotoFiles(const std::string& name, int tint)
+  {
+    SaveJpeg(Landscape(800, 600, tint), ImageDir() + name, 85);
+    SaveJpeg(Landscape(120, 90, tint), ThumbDir() + name, ThumbnailQuality);
+  }
+};
+
+TEST_F(ScreenshotTest, MainWindowShowsAlbumsAndAPhoto)
+{
+  UseBase();
+  int tint = 0;
+  for (const char* name : {"beach.jpg", "harbour.jpg", "dunes.jpg", "ridge.jpg", "lake.jpg"})
+    WritePhotoFiles(name, tint++);
+  WriteAlbum("20260601120000.alb", "Summer by the sea", 0,
+             {{"beach.jpg", "Beach at noon"}, {"harbour.jpg", "Harbour"}, {"dunes.jpg", "Dunes"}});
+  WriteAlbum("20260601120001.alb", "Mountain walk", 1, {{"ridge.jpg", "The ridge"}, {"lake.jpg", "Lake"}});
+  WriteAlbum("20260601120002.alb", "Family", 2, {});
+  CreateForm();
+  Form->resize(900, 600);
+  Tree().expandAll();
+  Click(Photo(0, 1));
+  Form->ShowFullImage();
+  Form->A_FitHeight->trigger();
+  QApplication::processEvents();
+
+  const QImage shot = Form->grab().toImage();
+  ASSERT_EQ(shot.size(), Form->size() * Form->devicePixelRatio());
+  EXPECT_EQ(Form->FStatusPanels[2]->text(), "harbour.jpg");
+  if (const char* path = std::getenv("PV_SCREENSHOT")) EXPECT_TRUE(shot.save(path));
+}
+
+} // namespace
+} // namespace pv
