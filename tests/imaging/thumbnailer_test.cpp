@@ -236,6 +236,18 @@ TEST(Resample, ShrinkingWidensTheKernelOverEverySourcePixel)
   EXPECT_TRUE(GreenComponent(nearest.Pixel(5, 5)) == 0 || GreenComponent(nearest.Pixel(5, 5)) == 255);
 }
 
+TEST(Resample, StrongShrinkingKeepsARampMonotonic)
+{
+  // Kernels hundreds of taps wide must not get negative weights from quantising.
+  TBitmap32 ramp(4000, 3);
+  for (int x = 0; x < 4000; ++x)
+    for (int y = 0; y < 3; ++y) ramp.SetPixel(x, y, ARGB(255, std::uint8_t(x * 256 / 4000), 0, 0));
+  const TBitmap32 out = Resample(ramp, {0, 0, 4000, 3}, 23, 1, sfSpline);
+  for (int x = 1; x < 23; ++x) EXPECT_LE(RedComponent(out.Pixel(x - 1, 0)), RedComponent(out.Pixel(x, 0))) << x;
+  EXPECT_LT(RedComponent(out.Pixel(0, 0)), 20);
+  EXPECT_GT(RedComponent(out.Pixel(22, 0)), 235);
+}
+
 TEST(Resample, NearestEnlargingRepeatsPixels)
 {
   const TBitmap32 source = NumberedImage(3, 2);
