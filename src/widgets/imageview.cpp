@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,6 +9,7 @@
 #include <QStyle>
 
 #include "widgets/bitmapimage.h"
+#include "widgets/halve.h"
 
 namespace pv {
 
@@ -21,33 +21,6 @@ constexpr double MaxScaledExtent = 1 << 30;
 int ScaledExtent(int pixels, float scale)
 {
   return int(std::min(std::round(double(pixels) * scale), MaxScaledExtent));
-}
-
-// Half the size, each pixel the rounded mean of a 2 x 2 block (edge pixels repeat for odd
-// sizes). Two channels are summed per 32-bit word, 16 bits apart, so none overflows. Several
-// times faster than a general smooth scaling, which matters on every new photo.
-QImage Halve(const QImage& source)
-{
-  const int width = (source.width() + 1) / 2;
-  const int height = (source.height() + 1) / 2;
-  const int last = source.width() - 1;
-  QImage half(width, height, QImage::Format_ARGB32);
-  for (int y = 0; y < height; ++y) {
-    const auto* row0 = reinterpret_cast<const quint32*>(source.constScanLine(2 * y));
-    const auto* row1 = reinterpret_cast<const quint32*>(
-        source.constScanLine(std::min(2 * y + 1, source.height() - 1)));
-    auto* out = reinterpret_cast<quint32*>(half.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const int x0 = 2 * x, x1 = std::min(x0 + 1, last);
-      quint32 redBlue = 0x00020002, alphaGreen = 0x00020002;
-      for (const quint32 pixel : {row0[x0], row0[x1], row1[x0], row1[x1]}) {
-        redBlue += pixel & 0x00FF00FF;
-        alphaGreen += (pixel >> 8) & 0x00FF00FF;
-      }
-      out[x] = ((redBlue >> 2) & 0x00FF00FF) | (((alphaGreen >> 2) & 0x00FF00FF) << 8);
-    }
-  }
-  return half;
 }
 
 } // namespace
@@ -142,11 +115,10 @@ const QImage& TImageView::SourceFor(float scale)
   return *source;
 }
 
-void TImageView::paintEvent(QPaintEvent* event)
+void TImageView::paintEvent(QPaintEvent*)
 {
   if (FImage.isNull()) return;
   QPainter painter(viewport());
-  painter.setClipRegion(event->region());
   // Enlarged pixels stay sharp; shrinking samples smoothly from a halving near the target size.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, FScale < 1.0f);
   painter.drawImage(ImageRect(), SourceFor(FScale));

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "widgets/bitmapimage.h"
+#include "widgets/halve.h"
 
 namespace pv {
 
@@ -16,7 +17,7 @@ TPictureBox::TPictureBox(QSize size, TPictureMode mode, QWidget* parent)
 
 void TPictureBox::SetBitmap(const TBitmap32& bitmap)
 {
-  const QImage source = BitmapImage(bitmap);
+  QImage source = BitmapImage(bitmap);
   if (source.isNull()) {
     Clear();
     return;
@@ -29,6 +30,8 @@ void TPictureBox::SetBitmap(const TBitmap32& bitmap)
         std::min(double(width()) / source.width(), double(height()) / source.height());
     const QSize fitted(std::max(1, qRound(source.width() * scale)),
                        std::max(1, qRound(source.height() * scale)));
+    while (source.width() >= 2 * fitted.width() && source.height() >= 2 * fitted.height())
+      source = Halve(source);
     FPicture = source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   update();
