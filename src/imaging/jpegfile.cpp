@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include <jpeglib.h>
@@ -185,7 +186,12 @@ TBitmap32 Load(const std::string& name, std::FILE* file, const unsigned char* da
 {
   TDecompressor d;
   if (!Start(d, file, data, size, maxPixels)) throw EImageError(name, d.Err.Message);
-  TBitmap32 result(int(d.Info.output_width), int(d.Info.output_height));
+  TBitmap32 result;
+  try {
+    result.SetSize(int(d.Info.output_width), int(d.Info.output_height));
+  } catch (const std::bad_alloc&) {
+    throw EImageError(name, "not enough memory for the picture");
+  }
   bool ok;
   {
     TPrefault prefault(result.Bits(), result.PixelCount() * sizeof(TColor32));
