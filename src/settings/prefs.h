@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace pv {
+#include "settings/imagefit.h"
 
-enum TImageFit : uint8_t { ifOriginalSize = 0, ifFitWidth = 1, ifFitHeight = 2 };
+namespace pv {
 
 struct TToolbarState {
   bool Visible = false;

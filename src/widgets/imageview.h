@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "imaging/bitmap32.h"
-#include "widgets/imagefit.h"
+#include "settings/imagefit.h"
 
 namespace pv {
 
