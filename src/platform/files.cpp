@@ -80,9 +80,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
   static std::atomic<unsigned> counter{0};
   const fs::path target(path);
-  const std::string temp = (target.parent_path() / ("." + target.filename().string() + ".tmp" +
-                                                    std::to_string(::getpid()) + "-" +
-                                                    std::to_string(counter++))).string();
+  std::string hidden(".");
+  hidden += target.filename().string();
+  hidden += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const std::string temp = (target.parent_path() / hidden).string();
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
