@@ -89,7 +89,7 @@ std::string NextAlias(const std::string& id, bool isFile, const std::set<std::st
   }
   const size_t width = std::max<size_t>(base.size(), 8);
   for (;; ++n) {
-    const std::string tail = "~" + std::to_string(n);
+    const std::string tail = std::string(1, '~').append(std::to_string(n));
     const std::string alias = FitLength(stem.substr(0, width - std::min(width, tail.size())) + tail + ext, isFile, MaxPrimaryChars);
     if (!taken.count(Key(alias))) return alias;
   }

@@ -32,7 +32,7 @@ void TDiscLayout::ResetLayout(int MaxFiles, int MaxDirs)
   FMaxFiles = MaxFiles;
   FMaxDirs = MaxDirs;
   auto root = std::make_unique<TDEntry>();
-  root->PathKey = "\\";
+  root->PathKey.push_back('\\');
   root->Parent = root.get();
   FDirs.push_back(std::move(root));
 }

@@ -80,11 +80,11 @@ std::map<std::string, std::string> MakeShortNames(const std::vector<std::string>
     const size_t dot = stem.rfind('.');
     std::string base = AliasChars(stem.substr(0, dot));
     std::string ext = dot == std::string_view::npos ? std::string() : AliasChars(stem.substr(dot + 1));
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');
     ext = ext.substr(0, 3);
     const std::string suffix = ext.empty() ? std::string() : "." + ext;
     for (int n = 1;; ++n) {
-      const std::string tail = "~" + std::to_string(n);
+      const std::string tail = std::string(1, '~').append(std::to_string(n));
       const std::string alias = base.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail + suffix;
       if (taken.insert(alias).second) {
         result.emplace(name, alias);
