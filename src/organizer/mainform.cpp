@@ -634,22 +634,24 @@ void TMainForm::TreeEditClick()
     return;
   }
   TPhoto& photo = *node->Photo();
-  const bool loadedHere = FWorkImage.Empty();
-  if (loadedHere) {
+  // The editor's image serves only when it is this photo's; any other photo's picture is
+  // loaded just for the dialog.
+  TBitmap32 loaded;
+  const bool shown = !FWorkImage.Empty() && FImageSource == isAlbum && FImageFile == photo.ImageFile;
+  if (!shown) {
     try {
       TBusyCursor busy;
-      FWorkImage = LoadJpeg(JoinStoredName(FImageDir, photo.ImageFile));
+      loaded = LoadJpeg(JoinStoredName(FImageDir, photo.ImageFile));
     } catch (const std::exception& error) {
       ShowError(error);
       return;
     }
   }
-  TPhotoForm form(this, photo, &FWorkImage);
+  TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded);
   if (form.exec() == QDialog::Accepted) {
     node->setText(0, QString::fromStdString(photo.Caption));
     FAlbumsChanged = true;
   }
-  if (loadedHere) FWorkImage.Delete();
 }
 
 void TMainForm::ShowFullImage()

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolBar>
 
 #include "dialogs/delalbumform.h"
+#include "dialogs/photoform.h"
 #include "organizer/imagematch.h"
 #include "organizer/sizetext.h"
 #include "organizer_fixture.h"
@@ -247,6 +249,65 @@ TEST_F(AlbumTreeTest, ShowFullImageLoadsThePhotoIntoTheEditor)
   EXPECT_TRUE(Form->A_FitWidth->isEnabled());
   // An album photo shown unchanged closes without a question.
   EXPECT_TRUE(Form->close());
+}
+
+TEST_F(AlbumTreeTest, RightClickSelectsAndOpensTheMenuWithoutTouchingTheDisplay)
+{
+  CreateForm();
+  Click(Photo(0, 0));
+  Tree().scrollToItem(Photo(1, 1));
+  QTest::mouseClick(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(Photo(1, 1)).center());
+  ASSERT_TRUE(Form->FTreeMenu->isVisible());
+  EXPECT_EQ(Tree().Selected(), Photo(1, 1));
+  EXPECT_TRUE(Form->TreeEdit->isEnabled());
+  EXPECT_TRUE(Form->TreeShowImage->isEnabled());
+  EXPECT_EQ(Form->FStatusPanels[2]->text(), "s1.jpg");
+  Form->FTreeMenu->hide();
+
+  QTest::mouseClick(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(Album(0)).center());
+  EXPECT_FALSE(Form->TreeEdit->isEnabled());
+  EXPECT_FALSE(Form->TreeShowImage->isEnabled());
+  EXPECT_TRUE(Form->TreeDelete->isEnabled());
+  Form->FTreeMenu->hide();
+}
+
+TEST_F(AlbumTreeTest, PhotoPropertiesShowThatPhotosPictureAndRenameTheNode)
+{
+  CreateForm();
+  Click(Photo(0, 0));
+  Form->ShowFullImage();  // the editor now shows s1.jpg
+  Tree().setCurrentItem(Photo(1, 0));  // selected without a click, as a right click does
+  QImage picture;
+  AnswerNext([&picture](QWidget* dialog) {
+    auto* form = qobject_cast<TPhotoForm*>(dialog);
+    ASSERT_NE(form, nullptr);
+    picture = form->FImage->Picture();
+    form->edCaption->setText("Fresh snow");
+    form->btnOk->click();
+  });
+  Form->TreeEditClick();
+  const QColor expected = QImage(QString::fromStdString(ImageDir() + "w1.jpg")).pixelColor(80, 60);
+  ASSERT_FALSE(picture.isNull());
+  const QColor shown = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+  EXPECT_NEAR(shown.green(), expected.green(), 8);
+  EXPECT_NEAR(shown.blue(), expected.blue(), 8);
+  const QColor other = QImage(QString::fromStdString(ImageDir() + "s1.jpg")).pixelColor(80, 60);
+  EXPECT_GT(std::abs(other.green() - expected.green()) + std::abs(other.blue() - expected.blue()), 40);
+  EXPECT_EQ(Photo(1, 0)->text(0), "Fresh snow");
+  EXPECT_EQ(Photo(1, 0)->Photo()->Caption, "Fresh snow");
+  EXPECT_TRUE(Form->AlbumsChanged());
+}
+
+TEST_F(AlbumTreeTest, HintsGoToToolTipAndStatusPanel)
+{
+  CreateForm();
+  EXPECT_EQ(Form->A_NewAlbum->toolTip(), "New Album");
+  Form->A_NewAlbum->showStatusText(Form->FileBar);
+  EXPECT_EQ(Form->FStatusPanels[3]->text(), "Create a new album");
+  EXPECT_EQ(Tree().toolTip(), "Albums and photos");
+  Form->TreeDelete->showStatusText(&Tree());
+  EXPECT_EQ(Form->FStatusPanels[3]->text(), "Delete album or slide/Delete the selected album/slide");
+  EXPECT_TRUE(Form->FStatusPanels[0]->text().isEmpty());
 }
 
 TEST_F(AlbumTreeTest, AlbumTitlesInTreeOrder)

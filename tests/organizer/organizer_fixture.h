@@ -79,13 +79,13 @@ protected:
     TAlbum album;
     album.Title = title;
     album.Position = position;
-    uint32_t colour = 0xFF204080;
     for (const TPhotoSpec& spec : photos) {
+      // Every photo its own plain colour, so a test can tell which picture is shown.
+      const uint32_t colour = 0xFF000000 | (std::hash<std::string>{}(spec.ImageFile) & 0xFFFFFF);
       const std::string image = folder + "Images/" + spec.ImageFile;
       const std::string thumb = folder + "Albums/Thumbs/" + spec.ImageFile;
       if (!fs::exists(image)) WriteJpeg(image, 160, 120, colour);
       if (!fs::exists(thumb)) WriteJpeg(thumb, 120, 90, colour);
-      colour += 0x00183010;
       auto photo = std::make_unique<TPhoto>();
       photo->ImageFile = spec.ImageFile;
       photo->Caption = spec.Caption;

@@ -67,7 +67,9 @@ TEST_F(ScreenshotTest, MainWindowShowsAlbumsAndAPhoto)
   const QImage shot = Form->grab().toImage();
   ASSERT_EQ(shot.size(), Form->size() * Form->devicePixelRatio());
   EXPECT_EQ(Form->FStatusPanels[2]->text(), "harbour.jpg");
-  if (const char* path = std::getenv("PV_SCREENSHOT")) EXPECT_TRUE(shot.save(path));
+  if (const char* path = std::getenv("PV_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(path));
+  }
 }
 
 } // namespace
