@@ -170,7 +170,7 @@ void TEmulatedDrive::Dispatch(TReply& Reply) {
 void TEmulatedDrive::Inquiry(TReply& Reply) {
   if (Reply.Byte(1) & 0x01) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);  // no vital product data
   uint8_t data[96] = {0x05, 0x80, 0x00, 0x32, 91};
-  std::memcpy(data + 8, "PICTORVLEMULATED RECORDER 1.0 ", 28);
+  std::memcpy(data + 8, "PICTORVLEMULATED WRITER 1.0 ", 28);  // vendor, product, revision
   Reply.Send(data, sizeof data, Reply.Word(3));
 }
 
