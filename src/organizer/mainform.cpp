@@ -375,7 +375,6 @@ bool TMainForm::event(QEvent* event)
     FStatusPanels[3]->setText(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
-  if (event->type() == QEvent::Resize && FActivated) ApplyImageFit();
   return QMainWindow::event(event);
 }
 
