@@ -3,9 +3,13 @@
 // QImage::Format_ARGB32, so the GUI can wrap Bits() without copying.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+// Byte-wise pixel code (JPEG rows as B, G, R, A) relies on this.
+static_assert(std::endian::native == std::endian::little, "TBitmap32 assumes a little-endian machine");
 
 // Window-system colour, 0x00BBGGRR.
 using TColor = std::uint32_t;
