@@ -267,19 +267,22 @@ void TSCSIDevice::DescribeFailure(const TCommandRequest& Request) {
 
 std::string TSCSIDevice::FailureLine(const TCommandRequest& Request) const {
   const TCommandBlock& b = Request.Block;
-  std::string line = "<<< " + CommandNames()[b.CDB[0]] + " ";
-  line += "(" + Hex(b.CDB[0], 2) + ") {" + Hex(b.Flags, 2) + "|" + Hex(b.CDBLength, 2) + "} - ";
-  line += std::to_string(b.HostAdapter) + ":" + Hex(b.Target, 1) + ":" + std::to_string(b.Lun) +
-          " <" + Hex(b.Status, 2) + ">" + " [" + Hex(b.DataLength, 4) + "]" + " ";
-  for (int i = 1; i < 16; ++i) line += Hex(b.CDB[i], 2) + " ";
-  line += " | ";
+  std::string line;
+  const auto add = [&line](std::initializer_list<std::string> pieces) {
+    for (const std::string& piece : pieces) line += piece;
+  };
+  add({"<<< ", CommandNames()[b.CDB[0]], " "});
+  add({"(", Hex(b.CDB[0], 2), ") {", Hex(b.Flags, 2), "|", Hex(b.CDBLength, 2), "} - "});
+  add({std::to_string(b.HostAdapter), ":", Hex(b.Target, 1), ":", std::to_string(b.Lun), " <", Hex(b.Status, 2),
+       ">", " [", Hex(b.DataLength, 4), "]", " "});
+  for (int i = 1; i < 16; ++i) add({Hex(b.CDB[i], 2), " "});
+  add({" ", "| "});
   if (Request.Data) {
     const size_t shown = std::min<size_t>(b.DataLength, MaxDumpedDataBytes);
-    for (size_t i = 0; i < shown; ++i) line += Hex(Request.Data[i], 2) + " ";
+    for (size_t i = 0; i < shown; ++i) add({Hex(Request.Data[i], 2), " "});
   }
-  line += "= " + Hex(b.HostStatus, 2) + " " + Hex(b.TargetStatus, 2) + " " + Hex(b.Sense[0], 2) +
-          " " + Hex(b.Sense[2], 2) + " ASC:" + Hex(b.Sense[12], 2) + ",ASQ:" + Hex(b.Sense[13], 2) +
-          " " + LastError;
+  add({"= ", Hex(b.HostStatus, 2), " ", Hex(b.TargetStatus, 2), " ", Hex(b.Sense[0], 2), " ", Hex(b.Sense[2], 2), " ",
+       "ASC:", Hex(b.Sense[12], 2), ",ASQ:", Hex(b.Sense[13], 2), " ", LastError});
   return line;
 }
 

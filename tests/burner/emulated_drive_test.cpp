@@ -269,7 +269,7 @@ TEST_F(EmulatedDrive, ProfilesPerMedia) {
     EXPECT_EQ(GetBE16(&reply[6]), profile);
     EXPECT_EQ(GetBE16(&reply[8]), 0);  // feature 0: the profile list
     bool listed = false;
-    for (size_t at = 12; at < 12 + reply[11]; at += 4)
+    for (size_t at = 12; at < 12u + reply[11]; at += 4)
       if (GetBE16(&reply[at]) == profile) listed = reply[at + 2] & 0x01;
     EXPECT_TRUE(listed);
     const auto atip = Client.Read({0x43, 0x02, 0x04, 0, 0, 0, 0, 0, 28, 0}, 28);
