@@ -70,8 +70,8 @@ bool TDiscBurner::StartWrite(bool ToImageFile)
   // fills is not lost.
   FStopRequested = false;
   FBytesWritten = 0;
-  const int64_t sectors = EndSector - StartSector;
-  FCache = std::make_unique<TCacheThread>(*this, FCacheSize, WritePostGap, sectors * SectorSize, HeaderStream);
+  const int64_t imageBytes = (EndSector - StartSector) * SectorSize;
+  FCache = std::make_unique<TCacheThread>(*this, FCacheSize, WritePostGap, imageBytes, HeaderStream);
   if (!FCache->WaitPrimed()) {
     FCurrentFile = FCache->CurrentFile();
     const std::string error = FCache->ErrorText();
@@ -80,6 +80,6 @@ bool TDiscBurner::StartWrite(bool ToImageFile)
     FCurrentFile.clear();
     return false;
   }
-  FWriteThread = std::thread([this, sectors, ToImageFile] { TThWrite(*this, *FCache, sectors, ToImageFile).Execute(); });
+  FWriteThread = std::thread([this, ToImageFile] { TThWrite(*this, *FCache, ToImageFile).Execute(); });
   return true;
 }

@@ -77,39 +77,59 @@ bool TCacheThread::WaitPrimed()
   return FReady;
 }
 
-int32_t TCacheThread::TakeBlock(std::vector<uint8_t>& Buffer)
+int32_t TCacheThread::TakeBlock(TCacheBlock& Buffer)
 {
   std::unique_lock lock(FLock);
   if (FRemaining == 0 && FFinished) return 0;
   if (FBlocks.empty()) {
-    FChanged.wait_for(lock, std::chrono::milliseconds(50), [this] { return !FBlocks.empty() || FFinished || FStop; });
+    // Wait for a few blocks at once rather than taking turns with the reader block by block.
+    FChanged.wait_for(lock, std::chrono::milliseconds(50),
+                      [this] { return FBlocks.size() >= WakeBlocks() || FAllQueued || FFinished || FStop; });
     if (FBlocks.empty()) return FFinished ? 0 : -1;
   }
   if (FStop) return 0;
-  Buffer.swap(FBlocks.front());
+  std::swap(Buffer, FBlocks.front());
+  if (FBlocks.front().Data) FSpare.push_back(std::move(FBlocks.front().Data));
   FBlocks.pop_front();
-  const auto length = static_cast<int32_t>(Buffer.size());
-  FQueued -= length;
-  FRemaining -= length;
+  FQueued -= Buffer.Length;
+  FRemaining -= Buffer.Length;
+  const bool wake = FBlocks.size() == static_cast<size_t>(FSlots / 2) || FRemaining == 0;
   lock.unlock();
-  FChanged.notify_all();
-  return length;
+  if (wake) FChanged.notify_all();
+  return Buffer.Length;
 }
 
-bool TCacheThread::Append(std::vector<uint8_t>&& Block, bool Force)
+TCacheBlock TCacheThread::NewBlock()
+{
+  TCacheBlock block;
+  {
+    std::lock_guard lock(FLock);
+    if (!FSpare.empty()) {
+      block.Data = std::move(FSpare.back());
+      FSpare.pop_back();
+    }
+  }
+  // Filled before use, so the memory is not cleared first.
+  if (!block.Data) block.Data.reset(new uint8_t[CacheBlockSize]);
+  return block;
+}
+
+bool TCacheThread::Append(TCacheBlock&& Block, bool Force)
 {
   std::unique_lock lock(FLock);
-  FQueued += static_cast<int64_t>(Block.size());
+  FQueued += Block.Length;
   FBlocks.push_back(std::move(Block));
-  FChanged.notify_all();
+  // Only a writer that found the cache empty waits, for this many blocks.
+  if (FBlocks.size() == WakeBlocks()) FChanged.notify_all();
   AdjustPriority(FBlocks.size());
   if (Force) return !FStop;
   if (FBlocks.size() + 1 >= static_cast<size_t>(FSlots)) {
-    // Full: the writer may start; wait for room at the lowest priority.
+    // Full: the writer may start; wait at the lowest priority until the writer has taken
+    // half of the cache, so that the two threads do not take turns block by block.
     if (FPriorityBand != tpIdle) SetCurrentThreadPriority(tpIdle), FPriorityBand = tpIdle;
     FReady = true;
     FChanged.notify_all();
-    FChanged.wait(lock, [this] { return FBlocks.size() + 1 < static_cast<size_t>(FSlots) || FStop; });
+    FChanged.wait(lock, [this] { return FBlocks.size() <= static_cast<size_t>(FSlots / 2) || FStop; });
   }
   return !FStop;
 }
@@ -137,7 +157,7 @@ void TCacheThread::Fail(const std::string& Text)
 
 // Reads the entry's data into blocks, each file starting on a sector boundary. False when
 // the thread must end (stop or failure).
-bool TCacheThread::ReadFile(const TFEntry& Entry, std::vector<uint8_t>& Block, int32_t& Fill)
+bool TCacheThread::ReadFile(const TFEntry& Entry, TCacheBlock& Block)
 {
   const std::string& path = Entry.SourcePath;
   {
@@ -158,10 +178,11 @@ bool TCacheThread::ReadFile(const TFEntry& Entry, std::vector<uint8_t>& Block, i
   ::posix_fadvise(file.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   int64_t left = Entry.ISOLength;
   while (left > 0) {
-    if (Block.empty()) Block.resize(CacheBlockSize), Fill = 0;
-    const auto chunk = static_cast<int32_t>(std::min<int64_t>(CacheBlockSize - Fill, left));
+    if (!Block.Data) Block = NewBlock();
+    const auto chunk = static_cast<int32_t>(std::min<int64_t>(CacheBlockSize - Block.Length, left));
+    uint8_t* at = Block.Data.get() + Block.Length;
     for (int32_t done = 0; done < chunk;) {
-      const ssize_t got = ::read(file.Fd, Block.data() + Fill + done, static_cast<size_t>(chunk - done));
+      const ssize_t got = ::read(file.Fd, at + done, static_cast<size_t>(chunk - done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         Fail(got == 0 ? changed : "CAN'T READ FILE \"" + path + "\" [" + std::strerror(errno) + "]");
@@ -170,15 +191,11 @@ bool TCacheThread::ReadFile(const TFEntry& Entry, std::vector<uint8_t>& Block, i
       done += static_cast<int32_t>(got);
     }
     const auto used = static_cast<int32_t>(SectorsFor(chunk) * SectorSize);
-    std::memset(Block.data() + Fill + chunk, 0, static_cast<size_t>(used - chunk));
-    Fill += used;
+    std::memset(at + chunk, 0, static_cast<size_t>(used - chunk));
+    Block.Length += used;
     left -= chunk;
     if (FStop) return false;
-    if (Fill == CacheBlockSize) {
-      const bool go = Append(std::move(Block));
-      Block.clear();
-      if (!go) return false;
-    }
+    if (Block.Length == CacheBlockSize && !Append(std::move(Block))) return false;
   }
   return true;
 }
@@ -188,25 +205,23 @@ void TCacheThread::Execute()
   SetCurrentThreadPriority(tpBelowNormal);
   bool stopped = false;
   for (size_t at = 0; at < FHeader.size() && !stopped; at += CacheBlockSize) {
-    const size_t length = std::min<size_t>(CacheBlockSize, FHeader.size() - at);
-    stopped = !Append(std::vector<uint8_t>(FHeader.begin() + static_cast<ptrdiff_t>(at), FHeader.begin() + static_cast<ptrdiff_t>(at + length)));
+    TCacheBlock block = NewBlock();
+    block.Length = static_cast<int32_t>(std::min<size_t>(CacheBlockSize, FHeader.size() - at));
+    std::memcpy(block.Data.get(), FHeader.data() + at, static_cast<size_t>(block.Length));
+    stopped = !Append(std::move(block));
   }
   std::vector<uint8_t>().swap(FHeader);
 
-  std::vector<uint8_t> block;
-  int32_t fill = 0;
+  TCacheBlock block;
   for (const auto& dir : FImage.Directories()) {
     for (const TFEntry* entry : dir->Entries) {
       if (stopped || FFinished) break;
       if (entry->Directory || entry->SourcePath.empty() || entry->ISOLength == 0) continue;
-      stopped = !ReadFile(*entry, block, fill);
+      stopped = !ReadFile(*entry, block);
     }
   }
   if (FFinished) return;  // a file failed
-  if (!stopped && !block.empty()) {
-    block.resize(static_cast<size_t>(fill));
-    stopped = !Append(std::move(block));
-  }
+  if (!stopped && block.Data) stopped = !Append(std::move(block));
   if (!stopped && FPadToMinimum) {
     int64_t pad = MinimumImageBytes - FImageSize;
     {
@@ -214,14 +229,17 @@ void TCacheThread::Execute()
       FRemaining += pad;
     }
     while (pad > 0 && !stopped) {
-      const auto length = static_cast<size_t>(std::min<int64_t>(pad, CacheBlockSize));
-      stopped = !Append(std::vector<uint8_t>(length, 0xFF), true);
-      pad -= static_cast<int64_t>(length);
+      TCacheBlock padding = NewBlock();
+      padding.Length = static_cast<int32_t>(std::min<int64_t>(pad, CacheBlockSize));
+      std::memset(padding.Data.get(), 0xFF, static_cast<size_t>(padding.Length));
+      pad -= padding.Length;
+      stopped = !Append(std::move(padding), true);
     }
   }
 
   std::unique_lock lock(FLock);
   FReady = true;
+  FAllQueued = true;
   FChanged.notify_all();
   FChanged.wait(lock, [this] { return FRemaining == 0 || FStop; });
   if (FRemaining != 0) {

@@ -2,10 +2,12 @@
 // TCacheThread: the read-ahead thread of a write. It queues the image header and then every
 // file of the layout, in image order, as blocks of up to 31 sectors, and pads a short image
 // with FFh bytes. The write thread takes the blocks in order with TakeBlock.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +17,12 @@
 
 constexpr int32_t CacheBlockSize = 31 * 2048;
 constexpr int64_t MinimumImageBytes = MinimumImageSectors * SectorSize;
+
+// Up to CacheBlockSize bytes of image data.
+struct TCacheBlock {
+  std::unique_ptr<uint8_t[]> Data;
+  int32_t Length = 0;
+};
 
 class TCacheThread {
  public:
@@ -26,8 +34,8 @@ class TCacheThread {
   TCacheThread& operator=(const TCacheThread&) = delete;
 
   // Moves the oldest block into Buffer: its byte count; 0 when no more data will come;
-  // -1 when no block is ready yet (after a short wait).
-  int32_t TakeBlock(std::vector<uint8_t>& Buffer);
+  // -1 when no block is ready yet (after a short wait). Buffer's old memory is reused.
+  int32_t TakeBlock(TCacheBlock& Buffer);
   void RequestStop();
   // Waits until the writer may start (true) or the thread failed before that (false).
   bool WaitPrimed();
@@ -44,10 +52,12 @@ class TCacheThread {
  private:
   void Execute();
   // Appends a block; waits while the cache is full unless Force. False when a stop came.
-  bool Append(std::vector<uint8_t>&& Block, bool Force = false);
-  bool ReadFile(const TFEntry& Entry, std::vector<uint8_t>& Block, int32_t& Fill);
+  bool Append(TCacheBlock&& Block, bool Force = false);
+  bool ReadFile(const TFEntry& Entry, TCacheBlock& Block);
+  TCacheBlock NewBlock();
   void Fail(const std::string& Text);
   void AdjustPriority(size_t Blocks);
+  size_t WakeBlocks() const { return static_cast<size_t>(std::max(1, FSlots / 8)); }
 
   const TIsoImage& FImage;
   std::vector<uint8_t>& FHeader;
@@ -57,7 +67,8 @@ class TCacheThread {
 
   mutable std::mutex FLock;
   std::condition_variable FChanged;
-  std::deque<std::vector<uint8_t>> FBlocks;
+  std::deque<TCacheBlock> FBlocks;
+  std::vector<std::unique_ptr<uint8_t[]>> FSpare;  // memory of blocks the writer has taken
   int64_t FQueued = 0;
   int64_t FRemaining = 0;
   std::string FErrorText;
@@ -65,6 +76,7 @@ class TCacheThread {
   std::atomic<bool> FReady{false};
   std::atomic<bool> FFinished{false};
   std::atomic<bool> FStop{false};
+  bool FAllQueued = false;  // under the lock
   int FPriorityBand = -1;
   std::thread FThread;
 };

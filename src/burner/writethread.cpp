@@ -29,10 +29,9 @@ bool DriveBusy(const TSCSIDevice& device) { return device.Busy || device.LastSen
 
 } // namespace
 
-TThWrite::TThWrite(TDiscBurner& Burner, TCacheThread& Cache, int64_t SectorCount, bool ToImageFile)
-    : FBurner(Burner), FCache(Cache), FSectorCount(SectorCount), FToImageFile(ToImageFile)
+TThWrite::TThWrite(TDiscBurner& Burner, TCacheThread& Cache, bool ToImageFile)
+    : FBurner(Burner), FCache(Cache), FToImageFile(ToImageFile)
 {
-  FBuffer.reserve(CacheBlockSize);
 }
 
 void TThWrite::Stop(const std::string& Error)
@@ -102,7 +101,7 @@ void TThWrite::PrepareDisc()
 bool TThWrite::AppendToFile(int32_t Length)
 {
   for (int32_t done = 0; done < Length;) {
-    const ssize_t put = ::write(FFile, FBuffer.data() + done, static_cast<size_t>(Length - done));
+    const ssize_t put = ::write(FFile, FBuffer.Data.get() + done, static_cast<size_t>(Length - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       FFileWriteFailed = true;
@@ -128,7 +127,7 @@ bool TThWrite::WriteBlock(int32_t Length)
       return false;
     }
     const auto lba = static_cast<uint32_t>(b.StartSector + FSectorsWritten);
-    if (b.Write10(lba, static_cast<uint16_t>(Length / 2048), 0x50, static_cast<uint32_t>(Length), FBuffer.data())) return true;
+    if (b.Write10(lba, static_cast<uint16_t>(Length / 2048), 0x50, static_cast<uint32_t>(Length), FBuffer.Data.get())) return true;
     if (!DriveBusy(b)) {
       Stop("WRITER ERROR [" + b.LastError + "]");
       return false;

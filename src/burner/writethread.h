@@ -4,14 +4,14 @@
 // and raises OnWriteDone once.
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "burner/readcache.h"
 
 class TDiscBurner;
-class TCacheThread;
 
 class TThWrite {
  public:
-  TThWrite(TDiscBurner& Burner, TCacheThread& Cache, int64_t SectorCount, bool ToImageFile);
+  TThWrite(TDiscBurner& Burner, TCacheThread& Cache, bool ToImageFile);
   void Execute();
 
  private:
@@ -27,12 +27,11 @@ class TThWrite {
 
   TDiscBurner& FBurner;
   TCacheThread& FCache;
-  const int64_t FSectorCount;
   const bool FToImageFile;
   uint16_t FDiscType = 0;
   int FFile = -1;
   bool FFileWriteFailed = false;
   int64_t FSectorsWritten = 0;
   int FRetryCountdown = 5;
-  std::vector<uint8_t> FBuffer;
+  TCacheBlock FBuffer;
 };

@@ -1,0 +1,124 @@
+// Disc image building: the header of a large layout, and the image-file write pipeline beside
+// a plain copy of the same files into one file (what cat does), on the same disk. The files
+// stay in the page cache between runs, so both sides measure the copy path, not the disk.
+#include "burner/discburner.h"
+#include "burner/dispatcherqueue.h"
+#include "burner/imagetree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int PhotoCount = 64;
+constexpr size_t PhotoSize = 3 * 1024 * 1024 + 1234;
+
+// A folder of photo-sized files under the temporary folder, made once.
+const std::string& PhotoFolder()
+{
+  static const std::string folder = [] {
+    const fs::path path = fs::temp_directory_path() / "pvbench-isobuild";
+    fs::create_directories(path);
+    std::vector<char> bytes(PhotoSize);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
+    for (int i = 0; i < PhotoCount; ++i) {
+      const fs::path file = path / ("photo " + std::to_string(i) + ".jpg");
+      if (!fs::exists(file) || fs::file_size(file) != PhotoSize) std::ofstream(file, std::ios::binary).write(bytes.data(), PhotoSize);
+    }
+    return path.string();
+  }();
+  return folder;
+}
+
+// Empty files in many folders: the header's work without data.
+const std::string& ManyFilesFolder()
+{
+  static const std::string folder = [] {
+    const fs::path path = fs::temp_directory_path() / "pvbench-manyfiles";
+    for (int d = 0; d < 100; ++d) {
+      const fs::path dir = path / ("Album " + std::to_string(d));
+      fs::create_directories(dir);
+      for (int f = 0; f < 200; ++f) {
+        const fs::path file = dir / ("2004071" + std::to_string(d) + "_" + std::to_string(f) + ".jpg");
+        if (!fs::exists(file)) std::ofstream{file};
+      }
+    }
+    return path.string();
+  }();
+  return folder;
+}
+
+void BM_BuildHeader(benchmark::State& state)
+{
+  TDiscBurner burner;
+  ManyFilesFolder();
+  for (auto _ : state) {
+    burner.ResetLayout(65535, 8191);
+    AddFolderTree(burner, ManyFilesFolder(), "\\");
+    burner.BuildFileSystem(true);
+    benchmark::DoNotOptimize(burner.HeaderStream.data());
+  }
+  state.counters["files"] = 100 * 200;
+  state.counters["header_sectors"] = static_cast<double>(burner.HeaderStream.size() / 2048);
+}
+BENCHMARK(BM_BuildHeader)->Unit(benchmark::kMillisecond);
+
+void BM_ImageFileWrite(benchmark::State& state)
+{
+  const std::string target = (fs::temp_directory_path() / "pvbench-image.iso").string();
+  TQueueDispatcher dispatcher;
+  TDiscBurner burner;
+  burner.Dispatcher = &dispatcher;
+  bool done = false;
+  std::string error;
+  burner.OnWriteDone = [&](TDiscBurner*, const std::string& text) { done = true, error = text; };
+  PhotoFolder();
+  for (auto _ : state) {
+    burner.ResetLayout(65535, 8191);
+    AddFolderTree(burner, PhotoFolder(), "\\");
+    burner.BuildFileSystem(true);
+    done = false;
+    burner.StartImageFileWrite(target);
+    while (!done) dispatcher.RunPending(std::chrono::milliseconds(100));
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * burner.BytesWritten());
+  fs::remove(target);
+}
+BENCHMARK(BM_ImageFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What cat does: read each file and append it to one output file.
+void BM_CatFiles(benchmark::State& state)
+{
+  const std::string target = (fs::temp_directory_path() / "pvbench-cat.bin").string();
+  std::vector<fs::path> files(fs::directory_iterator(PhotoFolder()), {});
+  std::vector<char> buffer(128 * 1024);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const fs::path& file : files) {
+      const int in = ::open(file.c_str(), O_RDONLY);
+      for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0; bytes += got)
+        if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) state.SkipWithError("write failed");
+      ::close(in);
+    }
+    ::close(out);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  fs::remove(target);
+}
+BENCHMARK(BM_CatFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
