@@ -157,7 +157,7 @@ void TEmulatedDrive::Dispatch(TReply& Reply) {
       if (FDisc->Media == TEmulatedMedia::DVDR && (FWritePage[2] & 0x0F) == 2 && FDisc->OpenBlocks > 0 &&
           !TestWriteOn()) {
         FDisc->CloseSession((FWritePage[3] >> 6) == 3);
-        FDisc->Save();
+        if (!FDisc->Save()) Reply.Fail(KeyMediumError, 0x72, 0x00);
       }
       return;
     case 0x5B: return CloseTrackSession(Reply);
@@ -484,8 +484,9 @@ void TEmulatedDrive::Write(TReply& Reply) {
   const bool removal = faultIn(Faults.RemoveMediumBlock);
   const bool mediumError = faultIn(Faults.MediumErrorBlock);
   if (removal || mediumError) blocks = (removal ? *Faults.RemoveMediumBlock : *Faults.MediumErrorBlock) - lba;
-  if (blocks > 0 && !disc.WriteBlocks(lba, data, blocks)) return Reply.Fail(KeyMediumError, 0x0C, 0x00);
-  disc.Save();
+  // The disc file or its state file failing is this drive's write error.
+  if ((blocks > 0 && !disc.WriteBlocks(lba, data, blocks)) || !disc.Save())
+    return Reply.Fail(KeyMediumError, 0x0C, 0x00);
   if (removal) {
     Faults.RemoveMediumBlock.reset();
     FTrayOpen = true;
@@ -512,7 +513,7 @@ void TEmulatedDrive::CloseTrackSession(TReply& Reply) {
     disc.CloseSession((FWritePage[3] >> 6) == 3);
   }
   FReservedBlocks = 0;
-  disc.Save();
+  if (!disc.Save()) Reply.Fail(KeyMediumError, 0x72, 0x00);  // session fixation error
 }
 
 void TEmulatedDrive::StartStopUnit(TReply& Reply) {

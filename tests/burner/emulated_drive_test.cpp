@@ -344,6 +344,14 @@ TEST_F(EmulatedDrive, MediumRemovedMidWrite) {
   EXPECT_EQ(NextWritable(Client.TrackInformation(0xFF)), 20u);
 }
 
+TEST_F(EmulatedDrive, UnwritableDiscFileIsAWriteError) {
+  DiscFile = Folder.File("missing/folder/disc");
+  Reinsert();
+  EXPECT_EQ(Client.Write(0, 1), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(3, 0x0C, 0x00));
+  EXPECT_EQ(NextWritable(Client.TrackInformation(0xFF)), 0u);
+}
+
 TEST_F(EmulatedDrive, DVDRWrittenAtOnceClosesWhenFlushed) {
   Reinsert(TEmulatedMedia::DVDR);
   EXPECT_EQ(Client.SelectWritePage(0x01, 0x05), CheckCondition);  // no track at once on DVD-R
