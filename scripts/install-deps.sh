@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev
   qt6-base-dev libjpeg62-turbo-dev libsane-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs
+  xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs time
 )
 
 missing=()
