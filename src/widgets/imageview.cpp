@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,6 +18,10 @@ namespace {
 
 // Scroll bar ranges are ints; a huge zoom must not overflow them.
 constexpr double MaxScaledExtent = 1 << 30;
+
+// How near to an edge of the crop frame, in screen pixels, a press grabs that edge.
+constexpr double EdgeReach = 4;
+constexpr double HandleSize = 6;
 
 int ScaledExtent(int pixels, float scale)
 {
@@ -94,6 +99,19 @@ QRectF TImageView::ImageRect() const
   return QRectF(x, y, double(FBitmap.Width()) * FScale, double(FBitmap.Height()) * FScale);
 }
 
+QPoint TImageView::BitmapPoint(QPointF viewportPos) const
+{
+  const QPointF at = (viewportPos - ImageRect().topLeft()) / double(FScale);
+  const auto pixel = [](double v) { return int(std::clamp(std::floor(v), -MaxScaledExtent, MaxScaledExtent)); };
+  return QPoint(pixel(at.x()), pixel(at.y()));
+}
+
+void TImageView::ScrollBy(int dx, int dy)
+{
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+}
+
 void TImageView::UpdateScrollBars()
 {
   const QSize scaled = ScaledSize();
@@ -122,6 +140,7 @@ void TImageView::paintEvent(QPaintEvent*)
   // Enlarged pixels stay sharp; shrinking samples smoothly from a halving near the target size.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, FScale < 1.0f);
   painter.drawImage(ImageRect(), SourceFor(FScale));
+  if (FCropVisible) PaintCropFrame(painter);
 }
 
 void TImageView::resizeEvent(QResizeEvent* event)
@@ -134,6 +153,102 @@ void TImageView::resizeEvent(QResizeEvent* event)
 void TImageView::scrollContentsBy(int dx, int dy)
 {
   viewport()->scroll(dx, dy);
+}
+
+// --- Crop frame -----------------------------------------------------------------------------
+
+void TImageView::SetCropFrame(const TFloatRect& frame)
+{
+  FCropFrame = frame;
+  if (FCropVisible) viewport()->update();
+  emit CropFrameChanged();
+}
+
+void TImageView::SetCropVisible(bool visible)
+{
+  if (visible == FCropVisible) return;
+  FCropVisible = visible;
+  FFrameDrag = feNone;
+  viewport()->update();
+  emit CropFrameChanged();
+}
+
+QRectF TImageView::CropFrameOnScreen() const
+{
+  const QPointF origin = ImageRect().topLeft();
+  const QPointF a = origin + QPointF(FCropFrame.Left, FCropFrame.Top) * FScale;
+  const QPointF b = origin + QPointF(FCropFrame.Right, FCropFrame.Bottom) * FScale;
+  return QRectF(a, b);  // not normalised: its left edge is always the frame's Left
+}
+
+int TImageView::FrameEdgesAt(QPointF pos) const
+{
+  const QRectF frame = CropFrameOnScreen();
+  if (!frame.normalized().adjusted(-EdgeReach, -EdgeReach, EdgeReach, EdgeReach).contains(pos)) return feNone;
+  int edges = feNone;
+  if (std::abs(pos.x() - frame.left()) <= EdgeReach) edges |= feLeft;
+  else if (std::abs(pos.x() - frame.right()) <= EdgeReach) edges |= feRight;
+  if (std::abs(pos.y() - frame.top()) <= EdgeReach) edges |= feTop;
+  else if (std::abs(pos.y() - frame.bottom()) <= EdgeReach) edges |= feBottom;
+  return edges == feNone ? feAll : edges;
+}
+
+void TImageView::PaintCropFrame(QPainter& painter) const
+{
+  const QRectF frame = CropFrameOnScreen().normalized();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.drawRect(frame);
+  painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+  painter.drawRect(frame);
+  // Handles at the corners and the middles of the edges.
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::white);
+  for (const double x : {frame.left(), frame.center().x(), frame.right()})
+    for (const double y : {frame.top(), frame.center().y(), frame.bottom()})
+      if (x != frame.center().x() || y != frame.center().y())
+        painter.drawRect(QRectF(x - HandleSize / 2, y - HandleSize / 2, HandleSize, HandleSize));
+}
+
+void TImageView::mousePressEvent(QMouseEvent* event)
+{
+  const int edges = FCropVisible && event->button() == Qt::LeftButton ? FrameEdgesAt(event->position()) : feNone;
+  if (edges == feNone) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  FFrameDrag = edges;
+  FFrameDragFrom = (event->position() - ImageRect().topLeft()) / double(FScale);
+  event->accept();
+}
+
+void TImageView::mouseMoveEvent(QMouseEvent* event)
+{
+  if (FFrameDrag == feNone) {
+    QAbstractScrollArea::mouseMoveEvent(event);
+    return;
+  }
+  const QPointF at = (event->position() - ImageRect().topLeft()) / double(FScale);
+  const QPointF delta = at - FFrameDragFrom;
+  FFrameDragFrom = at;
+  TFloatRect frame = FCropFrame;
+  if (FFrameDrag & feLeft) frame.Left += delta.x();
+  if (FFrameDrag & feRight) frame.Right += delta.x();
+  if (FFrameDrag & feTop) frame.Top += delta.y();
+  if (FFrameDrag & feBottom) frame.Bottom += delta.y();
+  SetCropFrame(frame);
+  event->accept();
+}
+
+void TImageView::mouseReleaseEvent(QMouseEvent* event)
+{
+  if (FFrameDrag == feNone) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  FFrameDrag = feNone;
+  event->accept();
 }
 
 } // namespace pv

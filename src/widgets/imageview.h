@@ -1,12 +1,15 @@
 #pragma once
 // The zoomable, scrollable photo view. It paints its own TBitmap32 straight from the bitmap's
-// memory; an image smaller than the view is centred, a larger one scrolls.
+// memory; an image smaller than the view is centred, a larger one scrolls. On top lies an
+// optional crop frame in bitmap pixels, which the user moves by dragging inside it and resizes
+// by dragging its edges or corners.
 #include <vector>
 
 #include <QAbstractScrollArea>
 #include <QImage>
 
 #include "imaging/bitmap32.h"
+#include "imaging/edits.h"
 #include "settings/imagefit.h"
 
 namespace pv {
@@ -40,16 +43,38 @@ public:
 
   // Where the scaled bitmap lies, in viewport coordinates.
   QRectF ImageRect() const;
+  // The bitmap pixel under a viewport position (rounded down; may lie outside the bitmap).
+  QPoint BitmapPoint(QPointF viewportPos) const;
+  // Scrolls the picture by dx, dy screen pixels, as far as the scroll bars reach.
+  void ScrollBy(int dx, int dy);
+
+  // The crop frame, kept as the user left it: right may lie left of left, bottom above top.
+  const TFloatRect& CropFrame() const { return FCropFrame; }
+  void SetCropFrame(const TFloatRect& frame);
+  bool CropVisible() const { return FCropVisible; }
+  void SetCropVisible(bool visible);
+
+signals:
+  // The crop frame moved, changed its size or was shown or hidden.
+  void CropFrameChanged();
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  // Which parts of the frame a drag moves: one bit per edge; all four move the whole frame.
+  enum TFrameEdge { feNone = 0, feLeft = 1, feTop = 2, feRight = 4, feBottom = 8, feAll = 15 };
   QSize ScaledSize() const;
   void UpdateScrollBars();
   const QImage& SourceFor(float scale);
+  QRectF CropFrameOnScreen() const;
+  int FrameEdgesAt(QPointF viewportPos) const;
+  void PaintCropFrame(QPainter& painter) const;
 
   TBitmap32 FBitmap;
   QImage FImage;
@@ -58,6 +83,10 @@ private:
   std::vector<QImage> FHalvings;
   float FScale = 1.0f;
   TImageFit FImageFit = ifOriginalSize;
+  TFloatRect FCropFrame;
+  bool FCropVisible = false;
+  int FFrameDrag = feNone;
+  QPointF FFrameDragFrom;  // bitmap coordinates of the last drag position
 };
 
 } // namespace pv

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,72 @@ TEST_F(ImageViewTest, ShrinkingAveragesInsteadOfDroppingPixels)
     const QColor grey = Shown().pixelColor(View.ImageRect().center().toPoint());
     EXPECT_NEAR(grey.red(), 128, 4) << scale;
     EXPECT_EQ(grey.red(), grey.blue());
+  }
+}
+
+TEST_F(ImageViewTest, BitmapPointFollowsScaleAndScrolling)
+{
+  View.SetImageFit(TImageFit(255));
+  View.SetBitmap(Filled(2000, 2000, 0xFF808080));
+  View.SetScale(2.0f);
+  const QPointF origin = View.ImageRect().topLeft();
+  EXPECT_EQ(View.BitmapPoint(origin + QPointF(9, 9)), QPoint(4, 4));
+  EXPECT_EQ(View.BitmapPoint(origin - QPointF(1, 1)), QPoint(-1, -1)) << "rounded down, not toward zero";
+
+  View.ScrollBy(100, 40);
+  EXPECT_EQ(View.horizontalScrollBar()->value(), 100);
+  EXPECT_EQ(View.verticalScrollBar()->value(), 40);
+  EXPECT_EQ(View.BitmapPoint(QPointF(0, 0)), QPoint(50, 20));
+  View.ScrollBy(-1000, -1000);  // stops at the scroll bars' ends
+  EXPECT_EQ(View.BitmapPoint(QPointF(0, 0)), QPoint(0, 0));
+}
+
+TEST_F(ImageViewTest, CropFrameIsDrawnOnlyWhileVisible)
+{
+  View.SetImageFit(ifOriginalSize);
+  View.SetBitmap(Filled(200, 150, 0xFF00FF00));
+  View.SetCropFrame({20, 20, 100, 80});
+  const QPoint edge = (View.ImageRect().topLeft() + QPointF(20, 50)).toPoint();
+  EXPECT_EQ(Shown().pixel(edge), 0xFF00FF00u);
+  View.SetCropVisible(true);
+  EXPECT_NE(Shown().pixel(edge), 0xFF00FF00u);
+  EXPECT_EQ(Shown().pixel((View.ImageRect().topLeft() + QPointF(60, 50)).toPoint()), 0xFF00FF00u)
+      << "the inside stays clear";
+}
+
+TEST_F(ImageViewTest, DraggingTheCropFrameMovesOrResizesIt)
+{
+  struct Case {
+    const char* Name;
+    QPointF From;  // bitmap coordinates at scale 2
+    TFloatRect Expected;
+  };
+  const Case cases[] = {
+      {"inside moves", {50, 40}, {30, 30, 70, 70}},
+      {"left edge", {20, 40}, {30, 20, 60, 60}},
+      {"bottom-right corner", {60, 60}, {20, 20, 70, 70}},
+      {"outside does nothing", {90, 90}, {20, 20, 60, 60}},
+  };
+  View.SetImageFit(TImageFit(255));
+  View.SetBitmap(Filled(100, 100, 0xFF808080));
+  View.SetScale(2.0f);
+  View.SetCropVisible(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    View.SetCropFrame({20, 20, 60, 60});
+    QSignalSpy changes(&View, &TImageView::CropFrameChanged);
+    const QPointF origin = View.ImageRect().topLeft();
+    const QPoint from = (origin + c.From * 2).toPoint();
+    QTest::mousePress(View.viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(20, 20), View.viewport()->mapToGlobal(from + QPoint(20, 20)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(View.viewport(), &move);
+    QTest::mouseRelease(View.viewport(), Qt::LeftButton, {}, from + QPoint(20, 20));
+    const TFloatRect frame = View.CropFrame();
+    EXPECT_DOUBLE_EQ(frame.Left, c.Expected.Left);
+    EXPECT_DOUBLE_EQ(frame.Top, c.Expected.Top);
+    EXPECT_DOUBLE_EQ(frame.Right, c.Expected.Right);
+    EXPECT_DOUBLE_EQ(frame.Bottom, c.Expected.Bottom);
   }
 }
 
