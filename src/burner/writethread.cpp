@@ -227,9 +227,10 @@ void TThWrite::Complete()
   if (ASPILayerName == "PTASPI32") ReloadASPI();
   FCache.RequestStop();
   FCache.Join();
-  b.FCurrentFile = FCache.CurrentFile();
   const std::string error = FCache.ErrorText();
-  const auto done = [&b, error] {
+  // Set and cleared where the handler runs, so that only that thread touches it.
+  const auto done = [&b, error, file = FCache.CurrentFile()] {
+    b.FCurrentFile = file;
     if (b.OnWriteDone) b.OnWriteDone(&b, error);
     b.FCurrentFile.clear();
   };
