@@ -83,6 +83,12 @@ void TImageView::ApplyImageFit()
   }
 }
 
+void TImageView::SetCentered(bool centered)
+{
+  FCentered = centered;
+  viewport()->update();
+}
+
 QSize TImageView::ScaledSize() const
 {
   return QSize(ScaledExtent(FBitmap.Width(), FScale), ScaledExtent(FBitmap.Height(), FScale));
@@ -92,9 +98,10 @@ QRectF TImageView::ImageRect() const
 {
   const QSize scaled = ScaledSize();
   const QSize port = viewport()->size();
-  const double x = scaled.width() < port.width() ? (port.width() - scaled.width()) / 2
+  const auto offset = [this](int room) { return FCentered ? room / 2 : 0; };
+  const double x = scaled.width() < port.width() ? offset(port.width() - scaled.width())
                                                  : -horizontalScrollBar()->value();
-  const double y = scaled.height() < port.height() ? (port.height() - scaled.height()) / 2
+  const double y = scaled.height() < port.height() ? offset(port.height() - scaled.height())
                                                    : -verticalScrollBar()->value();
   return QRectF(x, y, double(FBitmap.Width()) * FScale, double(FBitmap.Height()) * FScale);
 }

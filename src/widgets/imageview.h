@@ -41,6 +41,10 @@ public:
   void SetImageFit(TImageFit fit);
   void ApplyImageFit();
 
+  // An image smaller than the view is centred in it (the default) or kept at its top left.
+  bool Centered() const { return FCentered; }
+  void SetCentered(bool centered);
+
   // Where the scaled bitmap lies, in viewport coordinates.
   QRectF ImageRect() const;
   // The bitmap pixel under a viewport position (rounded down; may lie outside the bitmap).
@@ -83,6 +87,7 @@ private:
   std::vector<QImage> FHalvings;
   float FScale = 1.0f;
   TImageFit FImageFit = ifOriginalSize;
+  bool FCentered = true;
   TFloatRect FCropFrame;
   bool FCropVisible = false;
   int FFrameDrag = feNone;
