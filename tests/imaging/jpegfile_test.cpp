@@ -73,6 +73,19 @@ TEST(JpegFile, ReadsProgressiveAndGreyscaleFilesAsOpaqueArgb)
   EXPECT_NEAR(BlueComponent(colour.Pixel(60, 10)), 128, 8);
 }
 
+TEST(JpegFile, DecodesExactlyAsLibjpegsOwnTool)
+{
+  // djpeg's output of the same file: same upsampling and DCT, same colours.
+  const auto ppm = ReadBytes(Fixture("photo_progressive.ppm"));
+  const std::string header = "P6\n64 48\n255\n";
+  ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + std::ptrdiff_t(header.size())), header);
+  const TBitmap32 b = LoadJpeg(Fixture("photo_progressive.jpg"));
+  ASSERT_EQ(b.Width(), 64);
+  const unsigned char* rgb = ppm.data() + header.size();
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x, rgb += 3) ASSERT_EQ(b.Pixel(x, y), ARGB(255, rgb[0], rgb[1], rgb[2])) << x << "," << y;
+}
+
 TEST(JpegFile, ConvertsAdobeCmykToRgb)
 {
   // Adobe CMYK files store the inks inverted: 255 means no ink.

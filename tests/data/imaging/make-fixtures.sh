@@ -19,6 +19,8 @@ PY
 cjpeg -quality 90 "$tmp/photo.ppm" > "$tmp/baseline.jpg"
 cjpeg -quality 90 -progressive "$tmp/photo.ppm" > photo_progressive.jpg
 cjpeg -quality 90 -grayscale "$tmp/photo.ppm" > photo_grey.jpg
+# libjpeg's own decoding of the progressive file, for a pixel-exact comparison.
+djpeg -ppm photo_progressive.jpg > photo_progressive.ppm
 
 python3 - "$tmp/baseline.jpg" <<'PY'
 import sys
