@@ -34,12 +34,12 @@ TBitmap32 MakePhoto()
     for (int x = 0; x < PhotoWidth; ++x) colWave[x * 3 + c] = 60 * std::sin(x / (310.0f + 40 * c) + c);
     for (int y = 0; y < PhotoHeight; ++y) rowWave[y * 3 + c] = 45 * std::cos(y / (190.0f + 30 * c) - c);
   }
-  std::uint32_t seed = 12345;
+  std::uint32_t noise = 12345;
   for (int y = 0; y < PhotoHeight; ++y) {
     TColor32* row = b.ScanLine(y);
     for (int x = 0; x < PhotoWidth; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int grain = int(seed >> 28) - 8;
+      noise = noise * 1664525u + 1013904223u;
+      const int grain = int(noise >> 28) - 8;
       const bool edge = ((x / 400) + (y / 300)) % 2 == 0;  // hard-edged blocks like objects
       std::uint8_t ch[3];
       for (int c = 0; c < 3; ++c) {
