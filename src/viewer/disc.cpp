@@ -1,0 +1,83 @@
+#include "viewer/disc.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "model/albumlist.h"
+#include "model/bytes.h"
+#include "platform/files.h"
+
+namespace pv::viewer {
+
+namespace {
+
+// A title is one short line; reading a few kilobytes of a huge file is enough for it.
+constexpr std::size_t MaxTitleBytes = 4096;
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+} // namespace
+
+bool ReadDiscTitle(const std::string& rootDir, std::string& title)
+{
+  std::ifstream in(WithSeparator(rootDir) + "title.txt", std::ios::binary);
+  if (!in) return false;
+  std::string bytes(MaxTitleBytes, '\0');
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  if (in.bad()) return false;
+  bytes.resize(std::size_t(in.gcount()));
+  title = bytes.substr(0, bytes.find_first_of("\r\n"));
+  return true;
+}
+
+TDiscAlbums LoadDiscAlbums(const std::string& rootDir)
+{
+  TDiscAlbums result;
+  const std::string path = WithSeparator(rootDir) + "Albums.dat";
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) {
+    result.Error = "Cannot open the album list " + Quoted(path) + ": " + error.message() + ".";
+    return result;
+  }
+  if (size > MaxAlbumListBytes) {
+    result.Error = "The album list " + Quoted(path) + " is too large to be an album list.";
+    return result;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    result.Error = "Cannot read the album list " + Quoted(path) + ".";
+    return result;
+  }
+  result.Albums = ParseAlbumList(bytes);
+  // The parser stops quietly at the first count, length or record that does not fit.
+  int32_t count = -1;
+  TByteReader(bytes).ReadI32(count);
+  if (count < 0 || result.Albums.size() != std::size_t(count))
+    result.Error = "The album list " + Quoted(path) + " is damaged: " + std::to_string(result.Albums.size()) +
+                   " of " + (count < 0 ? std::string("its") : std::to_string(count)) + " albums could be read.";
+  return result;
+}
+
+std::string DiscImagePath(const std::string& rootDir, std::string_view imageFile)
+{
+  return JoinStoredName(WithSeparator(rootDir) + "Images", imageFile);
+}
+
+std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile)
+{
+  return JoinStoredName(WithSeparator(rootDir) + "Thumbs", imageFile);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator)
+{
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += separator;
+    text += lines[i];
+  }
+  return text;
+}
+
+} // namespace pv::viewer

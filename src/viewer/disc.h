@@ -1,0 +1,35 @@
+#pragma once
+// What the viewer reads from the disc it runs from: the title, the album list and the paths of
+// each photo's image and thumbnail. All of it comes from outside, so nothing here trusts it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/album.h"
+
+namespace pv::viewer {
+
+// A larger album list is not read at all rather than held in memory.
+inline constexpr std::size_t MaxAlbumListBytes = std::size_t(256) << 20;
+
+// First line of rootDir/title.txt, up to the first line break; false when there is no such file
+// or it cannot be read.
+bool ReadDiscTitle(const std::string& rootDir, std::string& title);
+
+struct TDiscAlbums {
+  TAlbumList Albums;  // every album read, in file order
+  std::string Error;  // empty when the whole list was read; otherwise says why and names the file
+};
+
+// rootDir/Albums.dat. The albums read before a failure are kept.
+TDiscAlbums LoadDiscAlbums(const std::string& rootDir);
+
+// rootDir/Images/<bare name> and rootDir/Thumbs/<bare name>; "" for a stored name that would
+// leave its folder.
+std::string DiscImagePath(const std::string& rootDir, std::string_view imageFile);
+std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile);
+
+// The note lines as one text, separator between the lines.
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator = {});
+
+} // namespace pv::viewer

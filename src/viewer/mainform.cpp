@@ -1,0 +1,466 @@
+#include "viewer/mainform.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "imaging/jpegfile.h"
+#include "platform/files.h"
+#include "viewer/disc.h"
+#include "viewer/savecopy.h"
+#include "viewer/slideshowform.h"
+#include "viewer/zoom.h"
+#include "widgets/bitmapimage.h"
+#include "widgets/busycursor.h"
+#include "widgets/hint.h"
+#include "widgets/imageview.h"
+
+namespace pv::viewer {
+
+namespace {
+
+constexpr int ThumbItemHeight = 115;
+
+// Each row shows its thumbnail at its own size, centred, on navy when selected.
+class TThumbListDelegate : public QStyledItemDelegate {
+public:
+  TThumbListDelegate(const std::vector<std::unique_ptr<TThumbObj>>& thumbs, QObject* parent)
+      : QStyledItemDelegate(parent), FThumbs(thumbs) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    const QRect rect = option.rect;
+    painter->fillRect(rect, option.state & QStyle::State_Selected ? QColor(0, 0, 128) : QColor(Qt::white));
+    if (index.row() < 0 || std::size_t(index.row()) >= FThumbs.size()) return;
+    const TBitmap32& thumb = FThumbs[std::size_t(index.row())]->Thumb();
+    if (thumb.Empty()) return;
+    const int left = rect.width() / 2 + rect.left() - thumb.Width() / 2;
+    const int top = rect.height() / 2 + rect.top() - thumb.Height() / 2;
+    painter->save();
+    painter->setClipRect(rect);
+    painter->drawImage(QPoint(left, top), BitmapImage(thumb));
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+  {
+    return QSize(option.rect.width(), ThumbItemHeight);
+  }
+
+private:
+  const std::vector<std::unique_ptr<TThumbObj>>& FThumbs;
+};
+
+QToolButton* SpeedButton(const QString& text, const QString& hint, QStyle::StandardPixmap icon, const char* theme)
+{
+  auto* button = new QToolButton;
+  button->setText(text);
+  button->setIcon(QIcon::fromTheme(theme, QApplication::style()->standardIcon(icon)));
+  button->setAutoRaise(true);
+  SetHint(button, hint);
+  return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const std::string& rootDir, QWidget* parent) : QMainWindow(parent)
+{
+  setWindowTitle("Pictorvale Viewer");
+  setMinimumSize(800, 600);
+  CreateActions();
+  CreateLayout();
+  CreateMenus();
+  FormCreate(rootDir);
+}
+
+TMainForm::~TMainForm()
+{
+  // The list repaints from FThumbs until it is gone; empty it while they still exist.
+  ClearThumbList();
+}
+
+void TMainForm::CreateActions()
+{
+  FileSave = new QAction("Save Image As...", this);
+  FileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  FileExit = new QAction("E&xit", this);
+  FileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+  ImageFullSize = new QAction("Original &Size", this);
+  ImageFitWidth = new QAction("Fit to &Width", this);
+  ImageFitHeight = new QAction("Fit to &Height", this);
+  connect(FileSave, &QAction::triggered, this, &TMainForm::FileSaveClick);
+  connect(FileExit, &QAction::triggered, this, &QWidget::close);
+  // The menu items run the handlers without pressing the speed buttons.
+  connect(ImageFullSize, &QAction::triggered, this, &TMainForm::sbOriginalClick);
+  connect(ImageFitWidth, &QAction::triggered, this, &TMainForm::sbFitWidthClick);
+  connect(ImageFitHeight, &QAction::triggered, this, &TMainForm::sbFitHeightClick);
+}
+
+void TMainForm::CreateLayout()
+{
+  auto* Panel3 = new QWidget;
+  auto* top = new QHBoxLayout(Panel3);
+  top->setContentsMargins(4, 2, 4, 2);
+  sbExit = SpeedButton("Exit", "Exit|End Photo Viewer Program", QStyle::SP_DialogCloseButton, "application-exit");
+  cbxAlbums = new QComboBox;
+  cbxAlbums->setMinimumContentsLength(24);
+  btnSlideShow = new QPushButton("Slide Show...");
+  sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", QStyle::SP_TitleBarNormalButton,
+                           "zoom-original");
+  sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area",
+                           QStyle::SP_ToolBarHorizontalExtensionButton, "zoom-fit-width");
+  sbFitHeight = SpeedButton("Height", "Fit to height|Fit to height of viewing area",
+                            QStyle::SP_ToolBarVerticalExtensionButton, "zoom-fit-height");
+  auto* fitGroup = new QButtonGroup(this);
+  for (QToolButton* button : {sbOriginal, sbFitWidth, sbFitHeight}) {
+    button->setCheckable(true);
+    fitGroup->addButton(button);
+  }
+  sbOriginal->setChecked(true);
+  TrackBar1 = new QSlider(Qt::Horizontal);
+  TrackBar1->setRange(MinZoomPosition, MaxZoomPosition);
+  TrackBar1->setSingleStep(10);
+  TrackBar1->setPageStep(10);
+  TrackBar1->setTickInterval(10);
+  TrackBar1->setTickPosition(QSlider::TicksBelow);
+  TrackBar1->setMinimumWidth(160);
+  SetHint(TrackBar1, "Zoom Image|Shrink or expand the image");
+  lblZoom = new QLabel;
+  lblZoom->setMinimumWidth(45);
+  cxCenter = new QCheckBox("Center Image");
+  top->addWidget(sbExit);
+  top->addSpacing(8);
+  top->addWidget(new QLabel("Album:"));
+  top->addWidget(cbxAlbums);
+  top->addWidget(btnSlideShow);
+  top->addSpacing(8);
+  top->addWidget(sbOriginal);
+  top->addWidget(sbFitWidth);
+  top->addWidget(sbFitHeight);
+  top->addSpacing(8);
+  top->addWidget(new QLabel("Zoom:"));
+  top->addWidget(TrackBar1);
+  top->addWidget(lblZoom);
+  top->addWidget(cxCenter);
+  top->addStretch();
+
+  auto* Panel1 = new QWidget;
+  Panel1->setFixedWidth(158);
+  auto* left = new QVBoxLayout(Panel1);
+  left->setContentsMargins(0, 0, 0, 0);
+  auto* Panel2 = new QWidget;
+  Panel2->setFixedHeight(136);
+  auto* notes = new QVBoxLayout(Panel2);
+  notes->setContentsMargins(2, 2, 2, 2);
+  lblCaption = new QLabel;
+  lblCaption->setWordWrap(true);
+  lblCaption->setFixedHeight(2 * lblCaption->fontMetrics().lineSpacing() + 2);
+  lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblCaption->setStyleSheet("color: purple");
+  FCommentary = new QPlainTextEdit;
+  FCommentary->setReadOnly(true);
+  FCommentary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  notes->addWidget(lblCaption);
+  notes->addWidget(new QLabel("Commentary:"));
+  notes->addWidget(FCommentary, 1);
+  FThumbList = new QListWidget;
+  FThumbList->setUniformItemSizes(true);
+  FThumbList->setItemDelegate(new TThumbListDelegate(FThumbs, FThumbList));
+  left->addWidget(Panel2);
+  left->addWidget(FThumbList, 1);
+
+  FImgView = new TImageView;
+  // The zoom controls set the scale; the view must not refit on its own.
+  FImgView->SetImageFit(static_cast<TImageFit>(0xFF));
+  FImgView->viewport()->setCursor(Qt::PointingHandCursor);
+  FImgView->viewport()->installEventFilter(this);
+  FImgView->installEventFilter(this);
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(Panel1);
+  body->addWidget(FImgView, 1);
+  auto* central = new QWidget;
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(Panel3);
+  outer->addLayout(body, 1);
+  setCentralWidget(central);
+
+  constexpr std::array<int, 2> widths{150, 50};
+  for (std::size_t i = 0; i < FStatusPanels.size(); ++i) {
+    FStatusPanels[i] = new QLabel;
+    FStatusPanels[i]->setFixedWidth(widths[i]);
+    FStatusPanels[i]->setFrameShape(QFrame::StyledPanel);
+    statusBar()->addWidget(FStatusPanels[i]);
+  }
+
+  connect(sbExit, &QToolButton::clicked, this, &QWidget::close);
+  connect(cbxAlbums, &QComboBox::currentIndexChanged, this, &TMainForm::cbxAlbumsChange);
+  connect(btnSlideShow, &QPushButton::clicked, this, &TMainForm::btnSlideShowClick);
+  connect(sbOriginal, &QToolButton::clicked, this, &TMainForm::sbOriginalClick);
+  connect(sbFitWidth, &QToolButton::clicked, this, &TMainForm::sbFitWidthClick);
+  connect(sbFitHeight, &QToolButton::clicked, this, &TMainForm::sbFitHeightClick);
+  connect(TrackBar1, &QSlider::valueChanged, this, &TMainForm::TrackBar1Change);
+  connect(cxCenter, &QCheckBox::clicked, this, &TMainForm::cxCenterClick);
+  connect(FThumbList, &QListWidget::currentRowChanged, this, &TMainForm::FThumbViewClick);
+}
+
+void TMainForm::CreateMenus()
+{
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction(FileSave);
+  file->addSeparator();
+  file->addAction(FileExit);
+  QMenu* image = menuBar()->addMenu("&Image");
+  image->addAction(ImageFullSize);
+  image->addAction(ImageFitWidth);
+  image->addAction(ImageFitHeight);
+}
+
+void TMainForm::FormCreate(const std::string& rootDir)
+{
+  FTitle.clear();
+  cxCenter->setChecked(FImgView->Centered());
+  FRootDir = WithSeparator(rootDir);
+  TrackBar1Change();
+  ReadDiscTitle();
+  LoadAlbumList();
+}
+
+void TMainForm::ReadDiscTitle()
+{
+  if (viewer::ReadDiscTitle(FRootDir, FTitle)) setWindowTitle(QString::fromStdString(FTitle));
+}
+
+void TMainForm::LoadAlbumList()
+{
+  TDiscAlbums disc = LoadDiscAlbums(FRootDir);
+  FAlbums = std::move(disc.Albums);
+  {
+    const QSignalBlocker blocker(cbxAlbums);
+    for (const auto& album : FAlbums) cbxAlbums->addItem(QString::fromStdString(album->Title));
+    cbxAlbums->setCurrentIndex(-1);
+  }
+  UpdateActions();
+  if (!disc.Error.empty()) {
+    // The albums read so far stay listed, but none is opened.
+    ShowError(disc.Error);
+    return;
+  }
+  if (cbxAlbums->count() > 0) cbxAlbums->setCurrentIndex(0);
+}
+
+void TMainForm::ClearThumbList()
+{
+  const QSignalBlocker blocker(FThumbList);
+  FThumbList->clear();
+  FThumbs.clear();
+}
+
+void TMainForm::cbxAlbumsChange()
+{
+  const int index = cbxAlbums->currentIndex();
+  if (index < 0 || std::size_t(index) >= FAlbums.size()) return;
+  const TBusyCursor busy;
+  ClearThumbList();
+  FCurrentAlbum = FAlbums[std::size_t(index)].get();
+  const TProject& photos = FCurrentAlbum->Project;
+  for (int i = 0; i < photos.Count(); ++i) {
+    const TPhoto* photo = photos.Photo(i);
+    FThumbs.push_back(std::make_unique<TThumbObj>(photo, FRootDir, photo->ImageFile));
+    FThumbList->addItem(QString::fromStdString(photo->Caption));
+  }
+  FImgView->SetBitmap(TBitmap32());
+  lblCaption->clear();
+  FCommentary->clear();
+  if (FThumbList->count() > 0) {
+    {
+      const QSignalBlocker blocker(FThumbList);
+      FThumbList->setCurrentRow(0);
+    }
+    FThumbViewClick();
+  }
+  UpdateActions();
+}
+
+const TPhoto* TMainForm::SelectedPhoto() const
+{
+  return FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow()) : nullptr;
+}
+
+void TMainForm::FThumbViewClick()
+{
+  const TPhoto* photo = SelectedPhoto();
+  if (!photo) return;
+  const TBusyCursor busy;
+  lblCaption->setText(QString::fromStdString(photo->Caption));
+  FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
+  try {
+    const std::string path = DiscImagePath(FRootDir, photo->ImageFile);
+    if (path.empty())
+      throw std::runtime_error("\"" + photo->ImageFile + "\" does not name a file in the disc's Images folder.");
+    FImgView->SetBitmap(LoadJpeg(path));
+  } catch (const std::exception& error) {
+    // An empty view rather than the previous photo under this photo's caption.
+    FImgView->SetBitmap(TBitmap32());
+    UpdateActions();
+    ShowError(error.what());
+    return;
+  }
+  const TBitmap32& image = FImgView->Bitmap();
+  if (image.Width() > image.Height()) {
+    sbFitWidth->setChecked(true);
+    sbFitWidthClick();
+  } else {
+    sbFitHeight->setChecked(true);
+    sbFitHeightClick();
+  }
+  FImgView->viewport()->update();
+  UpdateActions();
+}
+
+void TMainForm::TrackBar1Change()
+{
+  const float scale = ZoomScale(TrackBar1->value());
+  FImgView->SetScale(scale);
+  const QString text = QString::asprintf("%2.0f%%", double(scale) * 100.0);
+  lblZoom->setText(text);
+  FStatusPanels[1]->setText(text);
+}
+
+void TMainForm::ApplyFit(float scale)
+{
+  // A fit that lands on the current position keeps its exact scale; otherwise the track bar's
+  // change handler sets the scale of the new position.
+  FImgView->SetScale(scale);
+  TrackBar1->setValue(ZoomPosition(scale));
+}
+
+void TMainForm::sbOriginalClick() { ApplyFit(1.0f); }
+
+void TMainForm::sbFitWidthClick()
+{
+  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->width(), FImgView->Bitmap().Width()));
+}
+
+void TMainForm::sbFitHeightClick()
+{
+  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->height(), FImgView->Bitmap().Height()));
+}
+
+void TMainForm::FormResize()
+{
+  if (sbOriginal->isChecked())
+    sbOriginalClick();
+  else if (sbFitWidth->isChecked())
+    sbFitWidthClick();
+  else
+    sbFitHeightClick();
+}
+
+void TMainForm::cxCenterClick() { FImgView->SetCentered(cxCenter->isChecked()); }
+
+void TMainForm::FileSaveClick()
+{
+  const TPhoto* photo = SelectedPhoto();
+  if (!photo) return;
+  QFileDialog dialog(this, "Save Image As", QString(), "JPEG file (*.jpg)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("jpg");
+  dialog.selectFile(QString::fromStdString(BareName(photo->ImageFile)));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  SaveImageAs(dialog.selectedFiles().constFirst());
+}
+
+void TMainForm::SaveImageAs(const QString& chosen)
+{
+  const TPhoto* photo = SelectedPhoto();
+  if (!photo) return;
+  const std::string target = JpegTargetName(chosen.toStdString());
+  // The dialog asked about the name as typed; a changed extension may hit another file.
+  if (target != chosen.toStdString() && FileExists(target) &&
+      QMessageBox::question(this, "Save Image As",
+                            QString::fromStdString(target) + " already exists.\nDo you want to replace it?") !=
+          QMessageBox::Yes)
+    return;
+  try {
+    CopyImageFile(DiscImagePath(FRootDir, photo->ImageFile), target);
+  } catch (const std::exception& error) {
+    ShowError(error.what());
+  }
+}
+
+void TMainForm::btnSlideShowClick()
+{
+  if (!FCurrentAlbum) return;
+  TSlideShowForm form(this, FCurrentAlbum, FRootDir);
+  form.setWindowState(Qt::WindowMaximized);
+  form.exec();
+}
+
+void TMainForm::UpdateActions()
+{
+  btnSlideShow->setEnabled(FCurrentAlbum != nullptr);
+  FileSave->setEnabled(SelectedPhoto() != nullptr);
+}
+
+void TMainForm::ShowError(const std::string& text)
+{
+  QMessageBox::critical(this, "Pictorvale Viewer", QString::fromStdString(text));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == FImgView && event->type() == QEvent::Resize) {
+    FormResize();
+  } else if (watched == FImgView->viewport()) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) break;
+      FPanning = true;
+      FPanPoint = mouse->position().toPoint();
+      FImgView->viewport()->setCursor(Qt::PointingHandCursor);
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (!FPanning) break;
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      FImgView->ScrollBy(FPanPoint.x() - at.x(), FPanPoint.y() - at.y());
+      FPanPoint = at;
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      FPanning = false;
+      FImgView->viewport()->setCursor(Qt::ArrowCursor);
+      return true;
+    default: break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace pv::viewer

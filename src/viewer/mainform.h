@@ -1,0 +1,104 @@
+#pragma once
+// TMainForm: Albumscope's window. An album chooser and the zoom controls on top, the photo's
+// caption, notes and the album's thumbnails on the left, the full image in the centre.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPoint>
+
+#include "model/album.h"
+#include "viewer/thumbobj.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+namespace pv {
+class TImageView;
+}
+
+namespace pv::viewer {
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  // rootDir: the disc root, where the program file lies.
+  explicit TMainForm(const std::string& rootDir, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  void cbxAlbumsChange();
+  void FThumbViewClick();
+  void TrackBar1Change();
+  void sbOriginalClick();
+  void sbFitWidthClick();
+  void sbFitHeightClick();
+  void cxCenterClick();
+  void FileSaveClick();
+  // The copy itself, to the name the save dialog returned.
+  void SaveImageAs(const QString& chosen);
+  void btnSlideShowClick();
+
+  const std::string& RootDir() const { return FRootDir; }
+  const std::string& DiscTitle() const { return FTitle; }
+  const TAlbum* CurrentAlbum() const { return FCurrentAlbum; }
+  const TAlbumList& Albums() const { return FAlbums; }
+  const std::vector<std::unique_ptr<TThumbObj>>& ThumbList() const { return FThumbs; }
+  const TPhoto* SelectedPhoto() const;
+
+  QToolButton* sbExit;
+  QComboBox* cbxAlbums;
+  QPushButton* btnSlideShow;
+  QToolButton* sbOriginal;
+  QToolButton* sbFitWidth;
+  QToolButton* sbFitHeight;
+  QSlider* TrackBar1;
+  QLabel* lblZoom;
+  QCheckBox* cxCenter;
+  QLabel* lblCaption;
+  QPlainTextEdit* FCommentary;
+  QListWidget* FThumbList;
+  TImageView* FImgView;
+  std::array<QLabel*, 2> FStatusPanels;
+
+  QAction* FileSave;
+  QAction* FileExit;
+  QAction* ImageFullSize;
+  QAction* ImageFitWidth;
+  QAction* ImageFitHeight;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void CreateActions();
+  void CreateLayout();
+  void CreateMenus();
+  void FormCreate(const std::string& rootDir);
+  void ReadDiscTitle();
+  void LoadAlbumList();
+  void ClearThumbList();
+  void UpdateActions();
+  void FormResize();
+  void ApplyFit(float scale);
+  void ShowError(const std::string& text);
+
+  bool FPanning = false;
+  QPoint FPanPoint;
+  std::string FRootDir;
+  const TAlbum* FCurrentAlbum = nullptr;
+  std::string FTitle;
+  TAlbumList FAlbums;
+  // Parallel to the rows of FThumbList, which draws from them.
+  std::vector<std::unique_ptr<TThumbObj>> FThumbs;
+};
+
+} // namespace pv::viewer

@@ -1,0 +1,165 @@
+#include "viewer/slideshowform.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "imaging/jpegfile.h"
+#include "platform/files.h"
+#include "viewer/disc.h"
+#include "viewer/zoom.h"
+#include "widgets/imageview.h"
+
+namespace pv::viewer {
+
+TSlideShowForm::TSlideShowForm(QWidget* owner, const TAlbum* album, const std::string& rootDir)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FAlbum(album),
+      FRootDir(WithSeparator(rootDir))
+{
+  setMinimumSize(580, 400);
+  CreateLayout();
+  setWindowTitle(QString::fromStdString(FAlbum->Title).trimmed() + " Slide Show");
+  // Closing in any way, Escape included, ends the show.
+  connect(this, &QDialog::finished, FTimer, &QTimer::stop);
+}
+
+void TSlideShowForm::CreateLayout()
+{
+  auto* Panel2 = new QWidget;
+  Panel2->setFixedHeight(41);
+  auto* top = new QHBoxLayout(Panel2);
+  lblCaption = new QLabel;
+  QFont bold = lblCaption->font();
+  bold.setBold(true);
+  lblCaption->setFont(bold);
+  lblImageCount = new QLabel;
+  lblImageCount->setStyleSheet("color: blue");
+  lblImageCount->hide();
+  lblError = new QLabel;
+  lblError->setStyleSheet("color: red");
+  lblError->hide();
+  top->addWidget(lblCaption, 1);
+  top->addWidget(lblError);
+  top->addWidget(lblImageCount);
+
+  auto* Panel3 = new QWidget;
+  Panel3->setFixedWidth(181);
+  auto* notes = new QVBoxLayout(Panel3);
+  // The memo keeps 10 pixels to the panel's right edge.
+  notes->setContentsMargins(8, 4, 10, 4);
+  edCommentary = new QPlainTextEdit;
+  edCommentary->setReadOnly(true);
+  notes->addWidget(new QLabel("Notes about photo:"));
+  notes->addWidget(edCommentary, 1);
+
+  FImgView = new TImageView;
+  // The show sets the scale of each photo itself.
+  FImgView->SetImageFit(static_cast<TImageFit>(0xFF));
+  QPalette silver = FImgView->viewport()->palette();
+  silver.setColor(QPalette::Dark, QColor(192, 192, 192));
+  FImgView->viewport()->setPalette(silver);
+
+  auto* Panel1 = new QWidget;
+  Panel1->setFixedHeight(41);
+  auto* bottom = new QHBoxLayout(Panel1);
+  udInterval = new QSpinBox;
+  udInterval->setRange(5, 100);
+  udInterval->setSingleStep(5);
+  udInterval->setValue(5);
+  btnStartShow = new QPushButton("Start Slide Show");
+  btnClose = new QPushButton("&Close");
+  bottom->addWidget(new QLabel("Interval between images (seconds):"));
+  bottom->addWidget(udInterval);
+  bottom->addSpacing(16);
+  bottom->addWidget(btnStartShow);
+  bottom->addStretch();
+  bottom->addWidget(btnClose);
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(Panel3);
+  body->addWidget(FImgView, 1);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(Panel2);
+  outer->addLayout(body, 1);
+  outer->addWidget(Panel1);
+
+  FTimer = new QTimer(this);
+  connect(FTimer, &QTimer::timeout, this, &TSlideShowForm::FTimerTimer);
+  connect(btnStartShow, &QPushButton::clicked, this, &TSlideShowForm::btnStartShowClick);
+  connect(btnClose, &QPushButton::clicked, this, &TSlideShowForm::btnCloseClick);
+}
+
+void TSlideShowForm::btnStartShowClick()
+{
+  if (!FRunning) {
+    if (FAlbum->Project.Count() == 0) return;
+    FTimer->setInterval(udInterval->value() * 1000);
+    btnStartShow->setText("Stop Slide Show");
+    FRunning = true;
+    FIndex = 0;
+    lblImageCount->clear();
+    lblImageCount->show();
+    FTimerTimer();
+    FTimer->start();
+  } else {
+    lblImageCount->hide();
+    FTimer->stop();
+    btnStartShow->setText("Start Slide Show");
+    FRunning = false;
+    FImgView->SetBitmap(TBitmap32());
+    lblCaption->clear();
+    lblError->hide();
+    edCommentary->clear();
+  }
+}
+
+void TSlideShowForm::FTimerTimer()
+{
+  const int count = FAlbum->Project.Count();
+  const TPhoto* photo = FAlbum->Project.Photo(FIndex);
+  if (!photo) return;
+  lblCaption->setText(QString::fromStdString(photo->Caption));
+  edCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes(), "\n")));
+  lblImageCount->setText(QString("Image %1 of %2").arg(FIndex + 1).arg(count));
+  ShowSlide(DiscImagePath(FRootDir, photo->ImageFile));
+  lblImageCount->repaint();
+  FIndex = FIndex + 1 < count ? FIndex + 1 : 0;
+}
+
+void TSlideShowForm::ShowSlide(const std::string& path)
+{
+  try {
+    if (path.empty()) throw std::runtime_error("The photo's file name leaves the disc's Images folder.");
+    FImgView->SetBitmap(LoadJpeg(path));
+    lblError->hide();
+  } catch (const std::exception& error) {
+    // Shown beside the photo's caption until the next photo: a modal box per tick would pile
+    // up while nobody answers it.
+    FImgView->SetBitmap(TBitmap32());
+    lblError->setText(QString::fromStdString(error.what()));
+    lblError->show();
+    return;
+  }
+  const TBitmap32& image = FImgView->Bitmap();
+  FImgView->SetScale(image.Width() > image.Height() ? FitScale(FImgView->width(), image.Width())
+                                                    : FitScale(FImgView->height(), image.Height()));
+  FImgView->viewport()->update();
+}
+
+void TSlideShowForm::btnCloseClick()
+{
+  FTimer->stop();
+  close();
+}
+
+} // namespace pv::viewer

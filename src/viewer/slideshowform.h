@@ -1,0 +1,58 @@
+#pragma once
+// TSlideShowForm: one album's photos, one after another and endlessly, at a fixed interval.
+#include <string>
+
+#include <QDialog>
+
+#include "model/album.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace pv {
+class TImageView;
+}
+
+namespace pv::viewer {
+
+class TSlideShowForm : public QDialog {
+  Q_OBJECT
+public:
+  // album is not owned and must outlive the window.
+  TSlideShowForm(QWidget* owner, const TAlbum* album, const std::string& rootDir);
+
+  // Starts the show with the first photo, or stops it.
+  void btnStartShowClick();
+  // Shows the next photo; the timer's handler.
+  void FTimerTimer();
+  void btnCloseClick();
+
+  bool Running() const { return FRunning; }
+  // Zero-based index of the photo shown next.
+  int NextIndex() const { return FIndex; }
+
+  QLabel* lblCaption;
+  QLabel* lblImageCount;
+  // Why the current photo's picture cannot be shown; hidden while it can.
+  QLabel* lblError;
+  QPlainTextEdit* edCommentary;
+  TImageView* FImgView;
+  QSpinBox* udInterval;
+  QPushButton* btnStartShow;
+  QPushButton* btnClose;
+  QTimer* FTimer;
+
+private:
+  void CreateLayout();
+  void ShowSlide(const std::string& path);
+
+  const TAlbum* FAlbum;
+  std::string FRootDir;
+  int FIndex = 0;
+  bool FRunning = false;
+};
+
+} // namespace pv::viewer

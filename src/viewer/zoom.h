@@ -1,0 +1,16 @@
+#pragma once
+// The zoom track bar's positions: scale = 10^(position / 100), so -100..100 spans 0.1..10.
+namespace pv::viewer {
+
+inline constexpr int MinZoomPosition = -100;
+inline constexpr int MaxZoomPosition = 100;
+
+float ZoomScale(int position);
+// log10(scale) * 100, rounded and limited to the track bar's range.
+int ZoomPosition(float scale);
+
+// Scale that fits an image extent into the view's outer extent. An image that fits already
+// keeps its own size rather than being enlarged or shrunk.
+float FitScale(int viewExtent, int imageExtent);
+
+} // namespace pv::viewer

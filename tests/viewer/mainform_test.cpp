@@ -1,0 +1,373 @@
+// The viewer's main window over a disc folder made by the test.
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/files.h"
+#include "viewer/slideshowform.h"
+#include "viewer_fixture.h"
+#include "widgets/imageview.h"
+
+namespace pv::viewer {
+namespace {
+
+std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+const std::vector<TDiscAlbum> TwoAlbums = {
+    {"Summer", {{"beach.jpg", "Beach", 320, 200, {"first line", "second"}}, {"tower.jpg", "Tower", 100, 240}}},
+    {"Winter", {{"snow.jpg", "Snow", 200, 200}}},
+};
+
+TEST_F(ViewerTest, CaptionIsTheDiscTitleWhenThereIsOne)
+{
+  WriteDisc(TwoAlbums);
+  CreateForm();
+  EXPECT_EQ(Form->windowTitle(), "Pictorvale Viewer");
+
+  WriteFile("title.txt", "Holiday 2004\r\n");
+  CreateForm();
+  EXPECT_EQ(Form->windowTitle(), "Holiday 2004");
+  EXPECT_EQ(Form->DiscTitle(), "Holiday 2004");
+}
+
+TEST_F(ViewerTest, StartShowsTheFirstAlbumAndItsFirstPhoto)
+{
+  WriteDisc(TwoAlbums);
+  CreateForm();
+  ASSERT_EQ(Form->cbxAlbums->count(), 2);
+  EXPECT_EQ(Form->cbxAlbums->itemText(1), "Winter");
+  EXPECT_EQ(Form->cbxAlbums->currentIndex(), 0);
+  EXPECT_EQ(Form->CurrentAlbum(), Form->Albums()[0].get());
+  EXPECT_TRUE(Form->btnSlideShow->isEnabled());
+  ASSERT_EQ(Form->FThumbList->count(), 2);
+  EXPECT_EQ(Form->ThumbList()[1]->Thumb().Width(), 120);
+  EXPECT_EQ(Form->FThumbList->currentRow(), 0);
+  EXPECT_EQ(Text(Form->lblCaption), "Beach");
+  EXPECT_EQ(Form->FImgView->Bitmap().Width(), 320);
+  // The main window runs the note lines together; the memo wraps them.
+  EXPECT_EQ(Form->FCommentary->toPlainText(), "first linesecond");
+  EXPECT_EQ(Form->FStatusPanels[1]->text(), Form->lblZoom->text());
+}
+
+TEST_F(ViewerTest, LandscapeFitsTheWidthPortraitAndSquareTheHeight)
+{
+  WriteDisc({{"Shapes", {{"wide.jpg", "Wide", 320, 200}, {"tall.jpg", "Tall", 100, 240}, {"square.jpg", "Square", 150, 150}}}});
+  CreateForm();
+  struct Case { int Row; QToolButton* Pressed; };
+  for (const Case c : {Case{1, Form->sbFitHeight}, Case{0, Form->sbFitWidth}, Case{2, Form->sbFitHeight}}) {
+    Form->FThumbList->setCurrentRow(c.Row);
+    EXPECT_TRUE(c.Pressed->isChecked()) << c.Row;
+    // Small photos fit already and keep their own size.
+    EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 1.0f) << c.Row;
+  }
+}
+
+TEST_F(ViewerTest, FitToWidthMovesTheZoomToTheNearestStep)
+{
+  WriteDisc({{"Wide", {{"wide.jpg", "Wide", 3000, 100}, {"wider.jpg", "Wider", 7000, 60}}}});
+  CreateForm();
+  ASSERT_TRUE(Form->sbFitWidth->isChecked());
+
+  // 3000 pixels in a 600-pixel view: 0.2, step -70, whose scale 10^-0.7 replaces the fit.
+  Form->FImgView->resize(600, 400);
+  EXPECT_EQ(Form->TrackBar1->value(), -70);
+  EXPECT_NEAR(Form->FImgView->Scale(), 0.19953f, 0.00001f);
+  EXPECT_EQ(Text(Form->lblZoom), "20%");
+  EXPECT_EQ(Form->FStatusPanels[1]->text(), "20%");
+
+  // A fit that lands on the same step keeps its own exact scale.
+  Form->FImgView->resize(601, 400);
+  EXPECT_EQ(Form->TrackBar1->value(), -70);
+  EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 601.0f / 3000.0f);
+
+  // More than ten times wider than the view: the smallest step, a little wider than the view.
+  Form->FThumbList->setCurrentRow(1);
+  Form->FImgView->resize(600, 400);
+  EXPECT_EQ(Form->TrackBar1->value(), -100);
+  EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 0.1f);
+  EXPECT_EQ(Text(Form->lblZoom), "10%");
+}
+
+TEST_F(ViewerTest, ZoomTrackBarAndOriginalSize)
+{
+  WriteDisc({{"Wide", {{"wide.jpg", "Wide", 3000, 100}}}});
+  CreateForm();
+  struct Case { int Position; float Scale; const char* Text; };
+  for (const Case c : {Case{0, 1.0f, "100%"}, Case{100, 10.0f, "1000%"}, Case{-100, 0.1f, "10%"}, Case{30, 1.9953f, "200%"}}) {
+    Form->TrackBar1->setValue(c.Position);
+    EXPECT_NEAR(Form->FImgView->Scale(), c.Scale, 0.0001f) << c.Position;
+    EXPECT_EQ(Text(Form->lblZoom), c.Text) << c.Position;
+  }
+  Form->sbOriginal->click();
+  EXPECT_EQ(Form->TrackBar1->value(), 0);
+  EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 1.0f);
+}
+
+TEST_F(ViewerTest, MenuFitDoesNotPressTheButtonSoAResizeRestoresThePressedMode)
+{
+  WriteDisc({{"Wide", {{"wide.jpg", "Wide", 3000, 100}}}});
+  CreateForm();
+  Form->sbOriginal->click();
+  Form->ImageFitWidth->trigger();
+  EXPECT_LT(Form->FImgView->Scale(), 1.0f);
+  EXPECT_TRUE(Form->sbOriginal->isChecked());
+  Form->FImgView->resize(500, 400);
+  EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 1.0f);
+}
+
+TEST_F(ViewerTest, SwitchingAlbumsListsTheNewAlbumAndShowsItsFirstPhoto)
+{
+  WriteDisc(TwoAlbums);
+  CreateForm();
+  Form->cbxAlbums->setCurrentIndex(1);
+  EXPECT_EQ(Form->CurrentAlbum()->Title, "Winter");
+  ASSERT_EQ(Form->ThumbList().size(), 1u);
+  EXPECT_EQ(Form->ThumbList()[0]->Photo(), Form->Albums()[1]->Project.Photo(0));
+  EXPECT_EQ(Form->FThumbList->count(), 1);
+  EXPECT_EQ(Text(Form->lblCaption), "Snow");
+  EXPECT_EQ(Form->FImgView->Bitmap().Width(), 200);
+  EXPECT_EQ(Form->FCommentary->toPlainText(), "");
+}
+
+TEST_F(ViewerTest, AlbumWithoutPhotosShowsNothing)
+{
+  WriteDisc({{"Full", {{"a.jpg", "A", 160, 120, {"note"}}}}, {"Empty", {}}});
+  CreateForm();
+  Form->cbxAlbums->setCurrentIndex(1);
+  EXPECT_EQ(Form->FThumbList->count(), 0);
+  EXPECT_EQ(Text(Form->lblCaption), "");
+  EXPECT_EQ(Form->FCommentary->toPlainText(), "");
+  EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
+  EXPECT_FALSE(Form->FileSave->isEnabled());
+  EXPECT_TRUE(Form->btnSlideShow->isEnabled());
+}
+
+TEST_F(ViewerTest, DamagedAlbumListIsReportedOnceAndOpensNoAlbum)
+{
+  const std::string full = ListBytes(TwoAlbums);
+  WriteDisc(TwoAlbums);
+  WriteFile("Albums.dat", full.substr(0, full.size() - 10));
+  AnswerBox();
+  CreateForm();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Albums.dat"), std::string::npos) << Boxes[0];
+  ASSERT_EQ(Form->cbxAlbums->count(), 1);
+  EXPECT_EQ(Form->cbxAlbums->itemText(0), "Summer");
+  EXPECT_EQ(Form->cbxAlbums->currentIndex(), -1);
+  EXPECT_EQ(Form->CurrentAlbum(), nullptr);
+  EXPECT_FALSE(Form->btnSlideShow->isEnabled());
+  EXPECT_EQ(Form->FThumbList->count(), 0);
+
+  // The album that was read can still be opened.
+  Form->cbxAlbums->setCurrentIndex(0);
+  EXPECT_EQ(Form->FThumbList->count(), 2);
+  EXPECT_TRUE(Form->btnSlideShow->isEnabled());
+  EXPECT_EQ(Boxes.size(), 1u);
+}
+
+TEST_F(ViewerTest, MissingAlbumListIsReported)
+{
+  AnswerBox();
+  CreateForm();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find(Root() + "Albums.dat"), std::string::npos) << Boxes[0];
+  EXPECT_EQ(Form->cbxAlbums->count(), 0);
+  EXPECT_FALSE(Form->btnSlideShow->isEnabled());
+}
+
+TEST_F(ViewerTest, BadThumbnailsLeaveEmptyEntriesAndTheRestOfTheAlbum)
+{
+  WriteDisc({{"Album", {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}, {"d.jpg", "D"}}}});
+  fs::remove(Root() + "Thumbs/b.jpg");
+  WriteFile("Thumbs/c.jpg", "not a jpeg at all");
+  const std::string thumb = [this] {
+    std::string bytes;
+    ReadWholeFile(Root() + "Thumbs/d.jpg", bytes);
+    return bytes;
+  }();
+  WriteFile("Thumbs/d.jpg", thumb.substr(0, thumb.size() / 3));  // cut off
+
+  CreateForm();
+  ASSERT_EQ(Form->ThumbList().size(), 4u);
+  EXPECT_FALSE(Form->ThumbList()[0]->Thumb().Empty());
+  EXPECT_TRUE(Form->ThumbList()[1]->Thumb().Empty());
+  EXPECT_TRUE(Form->ThumbList()[2]->Thumb().Empty());
+  EXPECT_EQ(Form->FThumbList->count(), 4);
+  (void)Form->FThumbList->grab();  // paints every kind of entry
+  // Their photos still show.
+  Form->FThumbList->setCurrentRow(2);
+  EXPECT_EQ(Text(Form->lblCaption), "C");
+  EXPECT_FALSE(Form->FImgView->Bitmap().Empty());
+}
+
+TEST_F(ViewerTest, BadImageIsReportedAndLeavesAnEmptyViewUnderItsCaption)
+{
+  WriteDisc({{"Album",
+              {{"good.jpg", "Good"},
+               {"missing.jpg", "Missing", 160, 120, {"still shown"}},
+               {"garbage.jpg", "Garbage"},
+               {"..", "Dots"},
+               {"../../outside.jpg", "Outside"}}}});
+  fs::remove(Root() + "Images/missing.jpg");
+  WriteFile("Images/garbage.jpg", std::string(5000, '\xFF'));
+  // A stored name that climbs out of Images reaches no file beside the disc's folders.
+  SaveJpeg(Plain(90, 60, 0xFF00FF00), Root() + "outside.jpg", 80);
+
+  CreateForm();
+  struct Case { int Row; std::string Caption, Named; };
+  for (const Case& c : {Case{1, "Missing", Root() + "Images/missing.jpg"}, Case{2, "Garbage", Root() + "Images/garbage.jpg"},
+                        Case{3, "Dots", "\"..\""}, Case{4, "Outside", Root() + "Images/outside.jpg"}}) {
+    Form->FThumbList->setCurrentRow(0);
+    ASSERT_FALSE(Form->FImgView->Bitmap().Empty());
+    Boxes.clear();
+    AnswerBox();
+    Form->FThumbList->setCurrentRow(c.Row);
+    ASSERT_EQ(Boxes.size(), 1u) << c.Caption;
+    EXPECT_NE(Boxes[0].find(c.Named), std::string::npos) << Boxes[0];
+    EXPECT_EQ(Text(Form->lblCaption), c.Caption);
+    EXPECT_TRUE(Form->FImgView->Bitmap().Empty()) << c.Caption;
+  }
+  EXPECT_EQ(Form->FCommentary->toPlainText(), "");
+  Form->FThumbList->setCurrentRow(0);
+  AnswerBox();
+  Form->FThumbList->setCurrentRow(1);
+  EXPECT_EQ(Form->FCommentary->toPlainText(), "still shown");
+}
+
+TEST_F(ViewerTest, DraggingTheViewScrollsThePictureWithTheMouse)
+{
+  WriteDisc({{"Big", {{"big.jpg", "Big", 1600, 1200}}}});
+  CreateForm();
+  Form->sbOriginal->click();
+  QWidget* port = Form->FImgView->viewport();
+  QScrollBar* horizontal = Form->FImgView->horizontalScrollBar();
+  QScrollBar* vertical = Form->FImgView->verticalScrollBar();
+  horizontal->setValue(100);
+  vertical->setValue(100);
+
+  QTest::mousePress(port, Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseMove(port, QPoint(160, 170));
+  EXPECT_EQ(horizontal->value(), 140);
+  EXPECT_EQ(vertical->value(), 130);
+  QTest::mouseMove(port, QPoint(260, 270));
+  EXPECT_EQ(horizontal->value(), 40);
+  EXPECT_EQ(vertical->value(), 30);
+  QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(260, 270));
+  EXPECT_EQ(port->cursor().shape(), Qt::ArrowCursor);
+
+  // After the button is up, and with another button, moving does not scroll.
+  QTest::mouseMove(port, QPoint(10, 10));
+  QTest::mousePress(port, Qt::RightButton, {}, QPoint(100, 100));
+  QTest::mouseMove(port, QPoint(50, 50));
+  QTest::mouseRelease(port, Qt::RightButton, {}, QPoint(50, 50));
+  EXPECT_EQ(horizontal->value(), 40);
+  EXPECT_EQ(vertical->value(), 30);
+}
+
+TEST_F(ViewerTest, CenterImageBoxPlacesASmallPicture)
+{
+  WriteDisc({{"Small", {{"small.jpg", "Small", 100, 80}}}});
+  CreateForm();
+  EXPECT_TRUE(Form->cxCenter->isChecked());
+  EXPECT_GT(Form->FImgView->ImageRect().left(), 0);
+  Form->cxCenter->click();
+  EXPECT_EQ(Form->FImgView->ImageRect().topLeft(), QPointF(0, 0));
+  Form->cxCenter->click();
+  EXPECT_GT(Form->FImgView->ImageRect().top(), 0);
+}
+
+class SaveImageTest : public ViewerTest {
+protected:
+  SaveImageTest()
+  {
+    WriteDisc({{"Album", {{"photo.jpg", "Photo"}}}});
+    CreateForm();
+  }
+  std::string Image() const { return Bytes(Root() + "Images/photo.jpg"); }
+  static std::string Bytes(const std::string& path)
+  {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+  }
+  TTempFolder Target;
+};
+
+TEST_F(SaveImageTest, NameWithAnotherExtensionIsSavedAsJpg)
+{
+  Form->SaveImageAs(QString::fromStdString(Target.File("copy.png")));
+  EXPECT_EQ(Bytes(Target.File("copy.jpg")), Image());
+  EXPECT_FALSE(fs::exists(Target.File("copy.png")));
+}
+
+TEST_F(SaveImageTest, DialogNameWithoutExtensionGetsJpg)
+{
+  AnswerNext([this](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    files->selectFile(QString::fromStdString(Target.File("holiday")));
+    static_cast<QDialog*>(files)->accept();
+  });
+  Form->FileSave->trigger();
+  EXPECT_EQ(Bytes(Target.File("holiday.jpg")), Image());
+}
+
+TEST_F(SaveImageTest, ChangedExtensionNeverReplacesAFileUnasked)
+{
+  Target.Write("copy.jpg", "the user's own file");
+  AnswerBox(QMessageBox::No);
+  Form->SaveImageAs(QString::fromStdString(Target.File("copy.png")));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find(Target.File("copy.jpg")), std::string::npos) << Boxes[0];
+  EXPECT_EQ(Bytes(Target.File("copy.jpg")), "the user's own file");
+
+  AnswerBox(QMessageBox::Yes);
+  Form->SaveImageAs(QString::fromStdString(Target.File("copy.png")));
+  EXPECT_EQ(Bytes(Target.File("copy.jpg")), Image());
+}
+
+TEST_F(SaveImageTest, FailedCopySaysSo)
+{
+  const std::string nowhere = Target.File("gone/copy.jpg");
+  AnswerBox();
+  Form->SaveImageAs(QString::fromStdString(nowhere));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find(nowhere), std::string::npos) << Boxes[0];
+
+  fs::remove(Root() + "Images/photo.jpg");
+  AnswerBox();
+  Form->SaveImageAs(QString::fromStdString(Target.File("copy.jpg")));
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_NE(Boxes[1].find(Root() + "Images/photo.jpg"), std::string::npos) << Boxes[1];
+  EXPECT_FALSE(fs::exists(Target.File("copy.jpg")));
+}
+
+TEST_F(ViewerTest, SlideShowButtonOpensTheShowOfTheChosenAlbum)
+{
+  WriteDisc(TwoAlbums);
+  CreateForm();
+  Form->cbxAlbums->setCurrentIndex(1);
+  std::string title;
+  AnswerNext([&title](QWidget* dialog) {
+    auto* show = qobject_cast<TSlideShowForm*>(dialog);
+    ASSERT_NE(show, nullptr);
+    title = show->windowTitle().toStdString();
+    show->btnClose->click();
+  });
+  Form->btnSlideShow->click();
+  EXPECT_EQ(title, "Winter Slide Show");
+}
+
+} // namespace
+} // namespace pv::viewer
