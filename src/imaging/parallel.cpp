@@ -1,6 +1,7 @@
 #include "imaging/parallel.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,8 +17,14 @@ void ParallelBands(int count, std::int64_t work, const std::function<void(int, i
   }
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
-  for (int t = 1; t < threads; ++t)
-    helpers.emplace_back(body, int(std::int64_t(count) * t / threads), int(std::int64_t(count) * (t + 1) / threads));
+  for (int t = 1; t < threads; ++t) {
+    const int first = int(std::int64_t(count) * t / threads), last = int(std::int64_t(count) * (t + 1) / threads);
+    try {
+      helpers.emplace_back(body, first, last);
+    } catch (const std::system_error&) {
+      body(first, last);  // no thread to be had: do the band here
+    }
+  }
   body(0, int(std::int64_t(count) / threads));
   for (auto& h : helpers) h.join();
 }
