@@ -140,24 +140,23 @@ bool TThWrite::WriteBlock(int32_t Length)
   }
 }
 
-bool TThWrite::WriteData()
+void TThWrite::WriteData()
 {
-  if (!FToImageFile) ReleaseAfterCommand = false;
+  ReleaseAfterCommand = false;
   int32_t n = FCache.TakeBlock(FBuffer);
   while (n != 0) {
     if (n > 0) {
       FBurner.FBytesWritten += n;
-      if (!(FToImageFile ? AppendToFile(n) : WriteBlock(n))) return false;
+      if (!(FToImageFile ? AppendToFile(n) : WriteBlock(n))) return;
       FSectorsWritten += n / 2048;
     }
     if (FBurner.FStopRequested) {
       Stop(AbortedText);
-      return false;
+      return;
     }
     n = FCache.TakeBlock(FBuffer);
-    if (Failed()) return false;
+    if (Failed()) return;
   }
-  return !Failed();
 }
 
 void TThWrite::CloseDisc()

@@ -16,8 +16,8 @@ class TThWrite {
 
  private:
   void PrepareDisc();
-  // The data loop; false when it ended early (the error is in the cache's ErrorText).
-  bool WriteData();
+  // The data loop; an early end leaves its error in the cache's ErrorText.
+  void WriteData();
   bool WriteBlock(int32_t Length);
   bool AppendToFile(int32_t Length);
   void CloseDisc();
