@@ -64,6 +64,12 @@ void TCacheThread::SetErrorText(const std::string& Text)
   if (FErrorText.empty()) FErrorText = Text;
 }
 
+size_t TCacheThread::QueuedBlocks() const
+{
+  std::lock_guard lock(FLock);
+  return FBlocks.size();
+}
+
 std::string TCacheThread::CurrentFile() const
 {
   std::lock_guard lock(FLock);

@@ -41,9 +41,9 @@ class TCacheThread {
   bool WaitPrimed();
   void Join();
 
+  // The cache is full at Slots - 1 blocks.
   int32_t Slots() const { return FSlots; }
-  bool Ready() const { return FReady; }
-  bool Finished() const { return FFinished; }
+  size_t QueuedBlocks() const;
   std::string ErrorText() const;
   // Sets the error that ends the write, unless one is already set.
   void SetErrorText(const std::string& Text);

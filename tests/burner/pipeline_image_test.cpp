@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../temp_folder.h"
+#include "burner/readcache.h"
 #include "image_support.h"
 
 using namespace imagetest;
@@ -130,6 +131,33 @@ TEST_F(PipelineImage, CacheSizeIsAtLeastTwoMegabytesInWholeSectors)
   EXPECT_EQ(rig.Burner.CacheSize(), 2097152);
   rig.Burner.SetCacheSize(5000000);
   EXPECT_EQ(rig.Burner.CacheSize(), 4999168);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CacheThread, PrimesWithAFullCacheOrTheWholeImage)
+{
+  pv::TTempFolder temp;
+  WriteFile(temp.File("big.bin"), Content(10000000, 8));
+  struct Case {
+    int32_t cacheSize;
+    bool big;
+    int32_t slots;
+    size_t primed;
+  };
+  // Small image: 26 header sectors in one block, then 274 sectors of padding in 9 blocks.
+  for (const Case& c : {Case{4194304, true, 64, 63}, Case{2097152, true, 32, 31}, Case{4194304, false, 64, 10}}) {
+    TIsoImage image;
+    if (c.big) image.AddFileToLayout("\\", temp.File("big.bin"));
+    image.BuildHeader(0);
+    const int64_t size = (image.EndSector - image.StartSector) * SectorSize;
+    TCacheThread cache(image, c.cacheSize, true, size, image.HeaderStream);
+    EXPECT_EQ(cache.Slots(), c.slots);
+    ASSERT_TRUE(cache.WaitPrimed());
+    EXPECT_EQ(cache.QueuedBlocks(), c.primed);
+  }
 }
 
 } // namespace
