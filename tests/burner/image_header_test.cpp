@@ -104,6 +104,22 @@ TEST_F(ImageHeader, EmptyLayoutHasTheFixedSectorMap)
   EXPECT_EQ(Records(Sector(image, 25), 2048)[0].Extent, 25u);
 }
 
+TEST_F(ImageHeader, WithoutJolietThePrimaryTreeMovesUp)
+{
+  image.JolietFileSystem = false;
+  Add("\\", "a.txt", 10);
+  image.BuildHeader(0);
+  EXPECT_EQ(image.FirstFileSector, 22);
+  EXPECT_EQ(Sector(image, 18)[0], 0xFF);
+  EXPECT_EQ(LE32(Sector(image, 16) + 140), 19u);
+  EXPECT_EQ(BE32(Sector(image, 16) + 148), 20u);
+  EXPECT_EQ(LE32(Sector(image, 16) + 158), 21u);
+  const auto root = Records(Sector(image, 21), 2048);
+  ASSERT_EQ(root.size(), 3u);
+  EXPECT_EQ(root[2].Id, "A.TXT;1");
+  EXPECT_EQ(root[2].Extent, 22u);
+}
+
 TEST_F(ImageHeader, DiscContentRecordsInOrderWithBothIdentifiers)
 {
   Add("\\", "autorun.inf", 60);
