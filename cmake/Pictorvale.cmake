@@ -47,7 +47,8 @@ function(pv_fuzz name source)
     set(out ${CMAKE_BINARY_DIR}/fuzz-out/${name})
     file(MAKE_DIRECTORY ${out})
     add_test(NAME fuzz.${name}
-      COMMAND fuzz_${name} -max_total_time=5 -rss_limit_mb=2048 -malloc_limit_mb=512 ${out} ${corpus})
+      COMMAND fuzz_${name} -max_total_time=5 -rss_limit_mb=2048 -malloc_limit_mb=512
+        -artifact_prefix=${out}/ ${out} ${corpus})
   else()
     target_sources(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     add_test(NAME fuzz.${name} COMMAND fuzz_${name} ${corpus})
