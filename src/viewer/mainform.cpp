@@ -191,8 +191,7 @@ void TMainForm::CreateLayout()
   left->addWidget(FThumbList, 1);
 
   FImgView = new TImageView;
-  // The zoom controls set the scale; the view must not refit on its own.
-  FImgView->SetImageFit(static_cast<TImageFit>(0xFF));
+  FImgView->SetImageFit(ifKeepScale);
   FImgView->viewport()->setCursor(Qt::PointingHandCursor);
   FImgView->viewport()->installEventFilter(this);
   FImgView->installEventFilter(this);

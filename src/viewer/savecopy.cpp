@@ -30,7 +30,10 @@ void CopyImageFile(const std::string& source, const std::string& target)
                              (error ? error.message() : std::string("no such image file")) + ".");
   // Copied beside the target first, so a failure half way leaves the user's file untouched.
   const fs::path final(target);
-  const fs::path partial = final.parent_path() / ("." + final.filename().string() + ".part");
+  std::string hidden(".");  // appended piecewise: "." + name trips a false -Wrestrict in GCC 12
+  hidden += final.filename().string();
+  hidden += ".part";
+  const fs::path partial = final.parent_path() / hidden;
   if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error)) {
     fs::remove(partial, error);
     throw std::runtime_error("Cannot copy " + source + " to " + target + ": " + error.message() + ".");

@@ -60,8 +60,7 @@ void TSlideShowForm::CreateLayout()
   notes->addWidget(edCommentary, 1);
 
   FImgView = new TImageView;
-  // The show sets the scale of each photo itself.
-  FImgView->SetImageFit(static_cast<TImageFit>(0xFF));
+  FImgView->SetImageFit(ifKeepScale);
   QPalette silver = FImgView->viewport()->palette();
   silver.setColor(QPalette::Dark, QColor(192, 192, 192));
   FImgView->viewport()->setPalette(silver);

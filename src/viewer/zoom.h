@@ -1,6 +1,11 @@
 #pragma once
 // The zoom track bar's positions: scale = 10^(position / 100), so -100..100 spans 0.1..10.
+#include "settings/imagefit.h"
+
 namespace pv::viewer {
+
+// The viewer's windows set the view's scale themselves; with this fit the view keeps it.
+inline constexpr TImageFit ifKeepScale = static_cast<TImageFit>(0xFF);
 
 inline constexpr int MinZoomPosition = -100;
 inline constexpr int MaxZoomPosition = 100;
