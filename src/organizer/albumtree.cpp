@@ -51,28 +51,38 @@ void TAlbumTree::startDrag(Qt::DropActions)
   drag->exec(Qt::MoveAction);
 }
 
+bool TAlbumTree::Accepts(QDropEvent* event) const
+{
+  if (event->mimeData()->hasFormat(NodeMimeType)) return true;
+  return event->mimeData()->hasFormat(ImageMimeType) && AcceptsImageAt &&
+         AcceptsImageAt(NodeAt(event->position().toPoint()));
+}
+
 void TAlbumTree::dragEnterEvent(QDragEnterEvent* event)
 {
-  if (event->mimeData()->hasFormat(NodeMimeType)) event->acceptProposedAction();
+  if (Accepts(event)) event->acceptProposedAction();
   else event->ignore();
 }
 
 void TAlbumTree::dragMoveEvent(QDragMoveEvent* event)
 {
-  if (event->mimeData()->hasFormat(NodeMimeType)) event->acceptProposedAction();
+  if (Accepts(event)) event->acceptProposedAction();
   else event->ignore();
 }
 
 void TAlbumTree::dropEvent(QDropEvent* event)
 {
-  if (!event->mimeData()->hasFormat(NodeMimeType) || !Selected()) {
+  const bool node = event->mimeData()->hasFormat(NodeMimeType);
+  if (!Accepts(event) || (node && !Selected())) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
   const QPoint pos = event->position().toPoint();
   TTreeNode* target = NodeAt(pos);
-  emit NodeDropped(target ? target : LastNode(), pos);
+  if (!target) target = LastNode();
+  if (node) emit NodeDropped(target, pos);
+  else if (target) emit ImageDropped(target, pos);
 }
 
 } // namespace pv

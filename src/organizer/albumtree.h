@@ -1,6 +1,8 @@
 #pragma once
 // The tree control of the album tree: two levels of TTreeNode, node drags within the tree and
 // the mouse events the main window acts on.
+#include <functional>
+
 #include <QTreeWidget>
 
 #include "organizer/treenode.h"
@@ -9,6 +11,8 @@ namespace pv {
 
 // Mime type of a node dragged within the tree; the dragged node is the selected one.
 inline constexpr const char* NodeMimeType = "application/x-pictorvale-node";
+// Mime type of the editor's image dragged from the image view.
+inline constexpr const char* ImageMimeType = "application/x-pictorvale-image";
 
 class TAlbumTree : public QTreeWidget {
   Q_OBJECT
@@ -23,10 +27,15 @@ public:
   // The last node in tree order: the last photo of the last album, or that album when it is empty.
   TTreeNode* LastNode() const;
 
+  // Whether the editor's image may drop over node (null over empty space).
+  std::function<bool(TTreeNode* node)> AcceptsImageAt;
+
 signals:
   void LeftClicked();
   void RightReleased(const QPoint& viewportPos);
   void NodeDropped(TTreeNode* target, const QPoint& viewportPos);
+  // The editor's image dropped; target is the node under the mouse or else the last node.
+  void ImageDropped(TTreeNode* target, const QPoint& viewportPos);
 
 protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -34,6 +43,9 @@ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+
+private:
+  bool Accepts(QDropEvent* event) const;
 };
 
 } // namespace pv

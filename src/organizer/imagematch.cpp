@@ -9,19 +9,33 @@ namespace pv {
 
 namespace {
 
-std::string UpperName(std::string_view path)
+std::string Upper(std::string_view text)
 {
-  std::string name = BareName(path);
-  std::transform(name.begin(), name.end(), name.begin(),
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  return name;
+  return upper;
 }
 
 } // namespace
 
 bool SameImageName(std::string_view path, std::string_view storedName)
 {
-  return UpperName(path) == UpperName(storedName);
+  return Upper(BareName(path)) == Upper(BareName(storedName));
+}
+
+bool IsJpegName(std::string_view path)
+{
+  const std::string name = BareName(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = Upper(std::string_view(name).substr(dot));
+  return extension == ".JPG" || extension == ".JPEG";
+}
+
+bool SameTitle(std::string_view a, std::string_view b)
+{
+  return Upper(a) == Upper(b);
 }
 
 } // namespace pv

@@ -1,11 +1,17 @@
 #pragma once
-// Whether a file is the image of a photo: the folder is ignored, so a file dropped from
-// anywhere matches a photo whose image has the same name.
+// Matching names the way the organizer does: only the letters a to z fold to upper case.
 #include <string_view>
 
 namespace pv {
 
-// Compares the name parts, with the letters a to z folded to upper case.
+// Whether a file is the image of a photo: the folder is ignored, so a file dropped from
+// anywhere matches a photo whose image has the same name.
 bool SameImageName(std::string_view path, std::string_view storedName);
+
+// A file the organizer takes in: its extension is ".jpg" or ".jpeg" in any letter case.
+bool IsJpegName(std::string_view path);
+
+// Album titles as the album chooser compares them.
+bool SameTitle(std::string_view a, std::string_view b);
 
 } // namespace pv

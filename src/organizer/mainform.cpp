@@ -24,6 +24,10 @@
 #include "dialogs/usedimageform.h"
 #include "imaging/jpegfile.h"
 #include "organizer/albumtree.h"
+#include "organizer/busycursor.h"
+#include "organizer/quietfiles.h"
+#include "organizer/treeicons.h"
+#include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
 #include "organizer/sizetext.h"
 #include "organizer/storage.h"
@@ -37,44 +41,6 @@
 namespace pv {
 
 namespace {
-
-// Icons of the tree image list, by their index there.
-enum TTreeImage { tiAlbum = 0, tiAlbumSelected = 1, tiPhoto = 5 };
-
-QIcon TreeIcon(TTreeImage image)
-{
-  QStyle* style = QApplication::style();
-  if (image == tiPhoto) return QIcon::fromTheme("image-x-generic", style->standardIcon(QStyle::SP_FileIcon));
-  QIcon icon = style->standardIcon(QStyle::SP_DirClosedIcon);
-  icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
-  return icon;
-}
-
-void RemoveFile(const std::string& path)
-{
-  std::error_code error;  // a file that cannot be deleted simply stays
-  if (!path.empty()) std::filesystem::remove(path, error);
-}
-
-void CopyFileOver(const std::string& from, const std::string& to)
-{
-  std::error_code error;  // a failed copy leaves the target as it was
-  if (!from.empty() && !to.empty())
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-}
-
-// Hourglass for a long step; pending events run once before the step starts.
-class TBusyCursor {
-public:
-  TBusyCursor()
-  {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents();
-  }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 QAction* MakeAction(QObject* owner, const QString& caption, const QString& hint, QStyle::StandardPixmap icon,
                     const char* themeIcon = nullptr)
@@ -105,7 +71,10 @@ QAction* AddItemFor(QMenu* menu, QAction* action, const QString& caption)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget* parent) : TMainForm(MakeSaneScanner(), parent) {}
+
+TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
+    : QMainWindow(parent), FScanner(std::move(scanner))
 {
   setWindowTitle("Pictorvale");
   resize(647, 494);
@@ -163,13 +132,24 @@ void TMainForm::CreateActions()
                           QStyle::SP_DialogOpenButton, "document-open");
   A_SaveImage = MakeAction(this, "&Save Changed Image", "Save Image|Save changes to displayed image",
                            QStyle::SP_DriveHDIcon, "document-save-as");
-  tbCrop = MakeAction(this, "Crop", "Crop|Select the part of the image to keep", QStyle::SP_DialogResetButton,
+  tbCrop = MakeAction(this, "Crop", "Select Crop Area|Select an area for cropping", QStyle::SP_DialogResetButton,
                       "transform-crop");
   tbCrop->setCheckable(true);
 
   connect(A_FitWidth, &QAction::triggered, this, [this] { SetImageFit(ifFitWidth); });
   connect(A_FitHeight, &QAction::triggered, this, [this] { SetImageFit(ifFitHeight); });
   connect(A_OriginalSize, &QAction::triggered, this, [this] { SetImageFit(ifOriginalSize); });
+  connect(A_FlipH, &QAction::triggered, this, &TMainForm::FlipHorizontal);
+  connect(A_FlipV, &QAction::triggered, this, &TMainForm::FlipVertical);
+  connect(A_RotateL, &QAction::triggered, this, [this] { RotateImage(0); });
+  connect(A_RotateR, &QAction::triggered, this, [this] { RotateImage(1); });
+  connect(A_ApplyRotation, &QAction::triggered, this, &TMainForm::ApplyFineRotation);
+  connect(A_Brightness, &QAction::triggered, this, &TMainForm::ChangeBrightness);
+  connect(tbCrop, &QAction::toggled, this, &TMainForm::tbCropClick);
+  connect(A_ApplyCrop, &QAction::triggered, this, &TMainForm::ApplyCropping);
+  connect(A_SaveImage, &QAction::triggered, this, [this] { SaveChangedImage(true); });
+  connect(A_NewImage, &QAction::triggered, this, &TMainForm::tbNewImageClick);
+  connect(A_Scan, &QAction::triggered, this, &TMainForm::ScanItemClick);
   connect(A_Discard, &QAction::triggered, this, &TMainForm::tbDiscardClick);
   connect(A_NewAlbum, &QAction::triggered, this, &TMainForm::A_NewAlbumExecute);
   connect(A_SaveAlbums, &QAction::triggered, this, &TMainForm::SaveAlbums);
@@ -206,6 +186,11 @@ void TMainForm::CreateToolBars()
   udRotate->setRange(-1800, 1800);
   udRotate->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   SetHint(udRotate, "Rotate Image|Rotate by one degree");
+  // The position is hundredths of a degree; positive turns the picture clockwise.
+  connect(udRotate, &QSpinBox::valueChanged, this, [this](int position) {
+    PreviewRotation(-position / 100.0);
+    UpdateActions();
+  });
   ModifyBar->addWidget(udRotate);
   ModifyBar->addActions({A_ApplyRotation, A_Brightness, tbCrop, A_ApplyCrop, A_SaveImage});
 }
@@ -239,6 +224,12 @@ void TMainForm::CreateLayout()
 
   FImgView = new TImageView;
   SetHint(FImgView, "Ctrl-click to move image");
+  FImgView->viewport()->installEventFilter(this);
+  connect(FImgView, &TImageView::CropFrameChanged, this, &TMainForm::UpdateActions);
+  FImgViewDrop = new TFileDropTarget(FImgView->viewport());
+  FImgViewDrop->OnEnter = [this](const QStringList& files, const QPoint&) { return FImgViewDropEnter(files); };
+  FImgViewDrop->OnDragOver = FImgViewDrop->OnEnter;
+  FImgViewDrop->OnDrop = [this](const QStringList& files, const QPoint&) { FImgViewDropDrop(files); };
 
   Splitter1 = new QSplitter(Qt::Horizontal);
   Splitter1->setHandleWidth(5);
@@ -284,6 +275,12 @@ void TMainForm::CreateLayout()
   connect(FAlbumTree, &TAlbumTree::RightReleased, this, &TMainForm::FAlbumTreeMouseUp);
   connect(FAlbumTree, &QTreeWidget::itemDoubleClicked, this, &TMainForm::TreeEditClick);
   connect(FAlbumTree, &TAlbumTree::NodeDropped, this, &TMainForm::FAlbumTreeDragDrop);
+  connect(FAlbumTree, &TAlbumTree::ImageDropped, this, &TMainForm::FAlbumTreeImageDrop);
+  FAlbumTree->AcceptsImageAt = [this](TTreeNode* node) { return FAlbumTreeImageOver(node); };
+  FTreeDrop = new TFileDropTarget(FAlbumTree->viewport());
+  FTreeDrop->OnEnter = [this](const QStringList& files, const QPoint&) { return FTreeDropEnter(files); };
+  FTreeDrop->OnDragOver = [this](const QStringList& files, const QPoint& pos) { return FTreeDropDragOver(files, pos); };
+  FTreeDrop->OnDrop = [this](const QStringList& files, const QPoint& pos) { FTreeDropDrop(files, pos); };
   connect(FAlbumTree, &QTreeWidget::itemChanged, this,
           [this](QTreeWidgetItem* item) { FAlbumTreeEdited(static_cast<TTreeNode*>(item)); });
   // The enabling rules depend on whether the tree holds nodes.
@@ -364,6 +361,7 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::FormActivate()
 {
   if (FActivated) return;
+  BuildScanSourceMenu();
   FActivated = true;
   UpdateActions();
 }
@@ -381,23 +379,36 @@ bool TMainForm::event(QEvent* event)
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
   if (watched == FThumbView && event->type() == QEvent::MouseButtonDblClick) ShowFullImage();
+  if (FImgView && watched == FImgView->viewport()) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: return FImgViewMouseDown(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove: return FImgViewMouseMove(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease: return FImgViewMouseUp(static_cast<QMouseEvent*>(event));
+    default: break;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::UpdateActions()
 {
-  const bool hasImage = !FImgView->Bitmap().Empty();
+  const bool hasImage = FActivated && !FImgView->Bitmap().Empty();
   const bool hasNodes = FAlbumTree->AlbumCount() > 0;
-  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_Discard})
-    action->setEnabled(FActivated && hasImage);
-  A_NewAlbum->setEnabled(FActivated);
+  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FlipH, A_FlipV, A_RotateL, A_RotateR,
+                          A_Brightness, A_Discard, tbCrop})
+    action->setEnabled(hasImage);
+  udRotate->setEnabled(hasImage);
+  A_ApplyRotation->setEnabled(hasImage && udRotate->value() != 0);
+  // A hidden or empty frame selects nothing: cropping to it would leave no picture.
+  const TBitmap32& shown = FImgView->Bitmap();
+  A_ApplyCrop->setEnabled(hasImage && tbCrop->isChecked() && FImgView->CropVisible() &&
+                          !CropBounds(FImgView->CropFrame(), shown.Width(), shown.Height()).Empty());
+  A_SaveImage->setEnabled(FActivated && FImageChanged);
+  for (QAction* action : {A_NewAlbum, A_Scan, A_NewImage}) action->setEnabled(FActivated);
+  SelectSource->setEnabled(FActivated && !SelectSource->isEmpty());
   A_SaveAlbums->setEnabled(FActivated && hasNodes);
-  // These arrive with photo intake, image editing and the CD window.
-  for (QAction* action : {A_FlipH, A_FlipV, A_RotateL, A_RotateR, A_Brightness, A_ApplyRotation, A_ApplyCrop,
-                          A_CreateCD, A_Scan, A_NewImage, A_SaveImage, tbCrop, FilePrefs})
-    action->setEnabled(false);
-  udRotate->setEnabled(false);
-  SelectSource->setEnabled(false);
+  // The CD window and the preferences dialog are not part of this window yet.
+  for (QAction* action : {A_CreateCD, FilePrefs}) action->setEnabled(false);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -525,8 +536,16 @@ void TMainForm::UseStorageFolders(const std::string& base)
 void TMainForm::FAlbumTreeClick()
 {
   FStatusPanels[1]->clear();
+  if (FAlbumTree->AlbumCount() == 0 || !FAlbumTree->Selected()) return;
+  if (!FImgView->Bitmap().Empty() && (FImageChanged || FImageSource == isNone || FImageSource == isFile)) {
+    if (AskDialog("Image Changed", "The image has been modified - save the changes?",
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+      SaveChangedImage(false);
+    FImageChanged = false;
+  }
+  // Adding the image to an album selects its new photo.
   TTreeNode* node = FAlbumTree->Selected();
-  if (FAlbumTree->AlbumCount() == 0 || !node) return;
+  if (!node) return;
   tbDiscardClick();
   uint32_t size = 0;
   if (node->IsPhoto()) {
@@ -544,6 +563,9 @@ void TMainForm::FAlbumTreeClick()
     size = AlbumBytes();
   }
   FStatusPanels[1]->setText(QString::fromStdString(SizeText(size)));
+  tbCrop->setChecked(false);
+  FImgView->SetCropVisible(false);
+  FCropDragging = false;
 }
 
 void TMainForm::ShowThumbnail(const std::string& imageFile)

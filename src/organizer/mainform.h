@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -11,11 +12,13 @@
 #include <QStringList>
 
 #include "imaging/bitmap32.h"
+#include "organizer/scanner.h"
 
 class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QSplitter;
 class QSpinBox;
 class QToolBar;
@@ -25,6 +28,7 @@ namespace pv {
 
 class TAlbum;
 class TAlbumTree;
+class TFileDropTarget;
 class TImageView;
 class TPictureBox;
 class TTreeNode;
@@ -40,6 +44,8 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
   explicit TMainForm(QWidget* parent = nullptr);
+  // With a scanner of the caller's choice instead of SANE.
+  explicit TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   void LoadAlbumTree();
@@ -67,12 +73,44 @@ public:
   void PhotoMoveClick(bool move);
   void tbDiscardClick();
 
+  // Photo intake.
+  void tbNewImageClick();
+  bool LoadImage(const std::string& path, bool show);
+  bool FImgViewDropEnter(const QStringList& files);
+  void FImgViewDropDrop(const QStringList& files);
+  bool FTreeDropEnter(const QStringList& files);
+  bool FTreeDropDragOver(const QStringList& files, const QPoint& viewportPos);
+  void FTreeDropDrop(const QStringList& files, const QPoint& viewportPos);
+  void ScanItemClick();
+  void BuildScanSourceMenu();
+  void ScanSourceClick(QAction* item);
+  // The album chooser at a screen position (centred over the image view without one), then
+  // AddImageToAlbum; true when the image became a photo.
+  bool ChooseAlbumAndAdd(std::optional<QPoint> screenPos = std::nullopt);
+  // The editor's image as a new photo of the selected album; true when it was added.
+  bool AddImageToAlbum();
+
+  // Image edits.
+  void FlipHorizontal();
+  void FlipVertical();
+  void RotateImage(int tag);
+  void PreviewRotation(double angle);
+  void ApplyFineRotation();
+  void ChangeBrightness();
+  void tbCropClick(bool down);
+  void ApplyCropping();
+  void SaveChangedImage(bool reselect);
+
   bool AlbumsChanged() const { return FAlbumsChanged; }
   bool Activated() const { return FActivated; }
   const std::string& AlbumDir() const { return FAlbumDir; }
   const std::string& ImageDir() const { return FImageDir; }
   const std::string& ThumbDir() const { return FThumbDir; }
   TImageSource ImageSource() const { return FImageSource; }
+  const std::string& ImageFile() const { return FImageFile; }
+  bool ImageChanged() const { return FImageChanged; }
+  const TBitmap32& WorkImage() const { return FWorkImage; }
+  const std::string& ScanSourceName() const { return FScanSourceName; }
 
   // Tool bars in the top band.
   QToolBar* FileBar;
@@ -85,7 +123,7 @@ public:
   TAlbumTree* FAlbumTree;
   TPictureBox* FThumbView;
   QSplitter* Splitter1;
-  TImageView* FImgView;
+  TImageView* FImgView = nullptr;
   std::array<QLabel*, 4> FStatusPanels;
 
   // Menus and their own items.
@@ -153,9 +191,26 @@ private:
   void FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos);
   void ForgetDragNodes();
   void ShowError(const std::exception& error);
+  void BringToFront();
+  void FilesDroppedBox();
+  int CheckDroppedFile(const std::string& path);
+  std::string StoreImageFile();
+  void CommitEdit();
+  void UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize);
+  bool FAlbumTreeImageOver(TTreeNode* node) const;
+  void FAlbumTreeImageDrop(TTreeNode* target, const QPoint& pos);
+  bool FImgViewMouseDown(QMouseEvent* event);
+  bool FImgViewMouseMove(QMouseEvent* event);
+  bool FImgViewMouseUp(QMouseEvent* event);
+  void StartImageDrag();
+  void RestoreViewCursor();
 
+  std::unique_ptr<TScanner> FScanner;
+  TFileDropTarget* FTreeDrop = nullptr;
+  TFileDropTarget* FImgViewDrop = nullptr;
   TBitmap32 FWorkImage;
   bool FActivated = false;
+  std::string FScanSourceName;
   uint8_t FImageFit = 0;  // a TImageFit
   TImageSource FImageSource = isNone;
   std::string FImageFile;
@@ -164,6 +219,9 @@ private:
   std::string FThumbDir;
   bool FImageChanged = false;
   bool FAlbumsChanged = false;
+  bool FPanning = false;
+  bool FCropDragging = false;
+  QPoint FPanPoint;
   TTreeNode* FDragNode = nullptr;
   TTreeNode* FDropNode = nullptr;
   std::unique_ptr<TDiscBurner> FBurner;

@@ -34,7 +34,9 @@ struct TBarPlace {
 void TMainForm::ApplyStoredSettings()
 {
   InitializeDrives(*FBurner);
-  FillDefaultPrefs(DrivesDefaultsContext(*FBurner, DefaultBaseFolder()));
+  TDefaultsContext defaults = DrivesDefaultsContext(*FBurner, DefaultBaseFolder());
+  defaults.ScanSources = [this] { return FScanner->Sources(); };
+  FillDefaultPrefs(defaults);
   const TPrefs prefs;
   UseStorageFolders(BaseFolderOf(prefs.BaseDir));
 

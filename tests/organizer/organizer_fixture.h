@@ -12,12 +12,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include "dialogs/photoform.h"
 #include "imaging/jpegfile.h"
 #include "model/album.h"
 #include "organizer/albumtree.h"
@@ -30,6 +33,23 @@ namespace pv {
 
 namespace fs = std::filesystem;
 
+// A scanner that delivers a picture the test chose, and notes which source it was asked for.
+class TFakeScanner : public TScanner {
+public:
+  std::vector<std::string> Names;
+  TBitmap32 Picture;
+  std::vector<std::string> Asked;
+
+  std::vector<std::string> Sources() override { return Names; }
+  bool Acquire(const std::string& source, QWidget*, TBitmap32& image) override
+  {
+    Asked.push_back(source);
+    if (Picture.Empty()) return false;
+    image = Picture;
+    return true;
+  }
+};
+
 struct TPhotoSpec {
   std::string ImageFile;
   std::string Caption;
@@ -41,6 +61,9 @@ protected:
   {
     ::setenv("HOME", FHome.Path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (FHome.Path() + "/config").c_str(), 1);
+    // SANE finds no backend in an empty configuration folder, so no test probes real scanners.
+    fs::create_directories(FHome.Path() + "/sane");
+    ::setenv("SANE_CONFIG_DIR", (FHome.Path() + "/sane").c_str(), 1);
   }
   ~OrganizerTest() override
   {
@@ -97,9 +120,9 @@ protected:
   }
 
   // Creates the window, shows it and lets its first activation happen.
-  void CreateForm()
+  void CreateForm(std::unique_ptr<TScanner> scanner = nullptr)
   {
-    Form = std::make_unique<TMainForm>();
+    Form = scanner ? std::make_unique<TMainForm>(std::move(scanner)) : std::make_unique<TMainForm>();
     Form->show();
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -157,6 +180,38 @@ protected:
       answer(dialog);
     });
     timer->start(5);
+  }
+
+  // Answers the photo properties dialog with a caption and OK, or with Cancel.
+  void AnswerPhotoForm(const std::string& caption, bool ok = true)
+  {
+    AnswerNext([this, caption, ok](QWidget* dialog) {
+      auto* form = qobject_cast<TPhotoForm*>(dialog);
+      ASSERT_NE(form, nullptr);
+      Asked.push_back(form->windowTitle().toStdString());
+      form->edCaption->setText(QString::fromStdString(caption));
+      (ok ? form->btnOk : form->btnCancel)->click();
+    });
+  }
+
+  // Drags files from another program over target and, when drop is set, drops them at pos.
+  // Returns whether the drag was accepted while it moved.
+  static bool DragFiles(QWidget* target, const std::vector<std::string>& files, QPoint pos, bool drop = true)
+  {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
+    mime.setUrls(urls);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (drop) {
+      QDropEvent dropEvent(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &dropEvent);
+    }
+    return enter.isAccepted() && move.isAccepted();
   }
 
   // Answers the next message box with button and records its caption.

@@ -1,0 +1,311 @@
+// Photo intake: images come into the editor from files, drops and the scanner, and become new
+// photos of an album.
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+
+#include "dialogs/albumlistform.h"
+#include "dialogs/photoform.h"
+#include "imaging/jpegfile.h"
+#include "imaging/thumbfile.h"
+#include "organizer/albumtree.h"
+#include "organizer/busycursor.h"
+#include "organizer/imagematch.h"
+#include "organizer/mainform.h"
+#include "organizer/quietfiles.h"
+#include "organizer/treeicons.h"
+#include "platform/files.h"
+#include "settings/prefs.h"
+#include "widgets/imageview.h"
+#include "widgets/picturebox.h"
+
+namespace pv {
+
+void TMainForm::tbNewImageClick()
+{
+  QFileDialog dialog(this, "Open Image");
+  dialog.setObjectName("FOpenDialog");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter("JPEG Image File (*.jpg *.jpeg *.JPG *.JPEG)");
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    LoadImage(dialog.selectedFiles().first().toStdString(), true);
+}
+
+bool TMainForm::LoadImage(const std::string& path, bool show)
+{
+  TBitmap32 image;
+  try {
+    TBusyCursor busy;
+    image = LoadJpeg(path);
+  } catch (const std::exception& error) {
+    ShowError(error);
+    return false;
+  }
+  FWorkImage = std::move(image);
+  FImageSource = isFile;
+  FImageFile = path;
+  if (show) {
+    FImgView->SetBitmap(FWorkImage);
+    ApplyImageFit();
+  }
+  UpdateActions();
+  return true;
+}
+
+void TMainForm::BringToFront()
+{
+  raise();
+  activateWindow();
+}
+
+void TMainForm::FilesDroppedBox()
+{
+  AskDialog("Files Dropped", "Pictorvale accepts only one file at a time.", QMessageBox::Ok);
+}
+
+int TMainForm::CheckDroppedFile(const std::string& path)
+{
+  TTreeNode* node = nullptr;
+  try {
+    return CheckDupImage(path, node);
+  } catch (const std::exception& error) {  // the used photo's own image cannot be shown
+    ShowError(error);
+    return idDupNo;
+  }
+}
+
+bool TMainForm::FImgViewDropEnter(const QStringList& files)
+{
+  if (files.isEmpty() || !IsJpegName(files.first().toStdString())) return false;
+  BringToFront();
+  return true;
+}
+
+void TMainForm::FImgViewDropDrop(const QStringList& files)
+{
+  if (files.isEmpty()) return;
+  if (files.size() > 1) FilesDroppedBox();
+  const std::string file = files.first().toStdString();
+  if (!IsJpegName(file)) {
+    BringToFront();
+    return;
+  }
+  const int used = CheckDroppedFile(file);
+  if (used == -1) {
+    LoadImage(file, true);
+  } else if (used == idDupYes) {
+    // A copy under a new name, which becomes the photo's own image once it is added.
+    const std::string copy = NewImageName();
+    if (CopyFileOver(file, copy) && LoadImage(copy, true)) {
+      FImageSource = isDuplicate;
+    } else {
+      RemoveFile(copy);
+      return;
+    }
+  } else {
+    return;
+  }
+  BringToFront();
+}
+
+bool TMainForm::FTreeDropEnter(const QStringList& files)
+{
+  return !files.isEmpty() && FAlbumTree->AlbumCount() > 0 && IsJpegName(files.first().toStdString());
+}
+
+bool TMainForm::FTreeDropDragOver(const QStringList& files, const QPoint& viewportPos)
+{
+  if (files.isEmpty() || !IsJpegName(files.first().toStdString())) return false;
+  BringToFront();
+  // Hovering over an album shows where the photo will go.
+  TTreeNode* node = FAlbumTree->NodeAt(viewportPos);
+  if (node && !node->IsPhoto()) FAlbumTree->Select(node);
+  return true;
+}
+
+void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPos)
+{
+  TTreeNode* target = FAlbumTree->NodeAt(viewportPos);
+  if (!target) target = FAlbumTree->LastNode();
+  if (!target || files.isEmpty()) return;
+  target = target->AlbumNode();
+  if (files.size() > 1) FilesDroppedBox();
+  const std::string file = files.first().toStdString();
+  if (!IsJpegName(file)) return;
+  const int used = CheckDroppedFile(file);
+  if (used == -1) {
+    FAlbumTree->Select(target);
+    if (!LoadImage(file, false)) return;
+  } else if (used == idDupYes) {
+    FAlbumTree->Select(target);
+    const std::string copy = NewImageName();
+    if (!CopyFileOver(file, copy)) return;
+    try {
+      FWorkImage = LoadJpeg(copy);
+    } catch (const std::exception& error) {
+      RemoveFile(copy);
+      ShowError(error);
+      return;
+    }
+    FImageSource = isDuplicate;
+    FImageFile = copy;
+  } else {
+    return;
+  }
+  AddImageToAlbum();
+  target->setExpanded(true);
+  FAlbumsChanged = true;
+}
+
+bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
+{
+  const QStringList titles = AlbumTitles();
+  if (titles.isEmpty()) {
+    QMessageBox::information(this, "Pictorvale", "You must create a new album before adding a photo.");
+    return false;
+  }
+  TAlbumListForm chooser(this, titles, "Add Photo to Album");
+  QPoint at;
+  if (!screenPos) {
+    at = FImgView->mapToGlobal(QPoint(FImgView->width() / 2 - chooser.width() / 2,
+                                      FImgView->height() / 2 - chooser.height() / 2));
+  } else {
+    // At the mouse, moved back so that it stays inside the main window.
+    const QRect window = frameGeometry();
+    at.setX(std::max(window.left(), std::min(screenPos->x(), window.right() - chooser.width())));
+    at.setY(std::max(window.top(), std::min(screenPos->y(), window.bottom() - chooser.height())));
+  }
+  chooser.move(at);
+  if (chooser.exec() != QDialog::Accepted) return false;
+  const std::string title = chooser.lblAlbumName->text().toStdString();
+  // Tree order, photos included: a photo captioned like the title is found first when it
+  // comes earlier; AddImageToAlbum then takes its album.
+  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
+    TTreeNode* album = FAlbumTree->AlbumAt(i);
+    TTreeNode* found = SameTitle(album->text(0).toStdString(), title) ? album : nullptr;
+    for (int j = 0; !found && j < album->childCount(); ++j)
+      if (SameTitle(album->Child(j)->text(0).toStdString(), title)) found = album->Child(j);
+    if (found) {
+      FAlbumTree->Select(found);
+      return AddImageToAlbum();
+    }
+  }
+  return false;
+}
+
+std::string TMainForm::StoreImageFile()
+{
+  const int quality = TPrefs().Quality;
+  if (FImageSource == isNone) {  // scanned: no file yet
+    FImageFile = NewImageName();
+    SaveJpeg(FWorkImage, FImageFile, quality);
+    return BareName(FImageFile);
+  }
+  const std::string name = BareName(FImageFile);
+  if (FImageFile.substr(0, FImageFile.size() - name.size()) == FImageDir) {
+    // Already in the Images folder: a duplicate's copy, or a file opened from there.
+    if (FImageChanged) {
+      SaveJpeg(FWorkImage, FImageFile, quality);
+      FImageChanged = false;
+    }
+    return name;
+  }
+  std::string target = FImageDir + name;
+  if (FileExists(target)) target = NewImageName();
+  if (FImageChanged) {
+    SaveJpeg(FWorkImage, target, quality);
+    FImageChanged = false;
+  } else {
+    CopyFileIfFree(FImageFile, target);
+  }
+  return BareName(target);
+}
+
+bool TMainForm::AddImageToAlbum()
+{
+  TTreeNode* target = FAlbumTree->Selected();
+  if (!target) target = FAlbumTree->LastNode();
+  if (!target || FWorkImage.Empty()) return false;
+  target = target->AlbumNode();
+
+  auto photo = std::make_unique<TPhoto>();
+  {
+    TPhotoForm form(this, *photo, &FWorkImage);
+    if (form.exec() != QDialog::Accepted) return false;
+  }
+  TBusyCursor busy;
+  try {
+    photo->ImageFile = StoreImageFile();
+    const TThumbSizes sizes = MakeThumbnailFile(FWorkImage, photo->ImageFile, FImageDir, FThumbDir);
+    photo->ImageSize = static_cast<uint32_t>(sizes.ImageSize);
+    photo->ThumbSize = static_cast<uint32_t>(sizes.ThumbSize);
+  } catch (const std::exception& error) {
+    ShowError(error);
+    return false;
+  }
+  auto* node = new TTreeNode(std::move(photo));
+  node->setText(0, QString::fromStdString(node->Photo()->Caption));
+  node->setIcon(0, TreeIcon(tiPhoto));
+  target->addChild(node);
+
+  FImgView->SetBitmap(TBitmap32());
+  FWorkImage.Delete();
+  FImageSource = isNone;
+  FImageFile.clear();
+  FImageChanged = false;
+  FAlbumTree->Select(node);
+  FAlbumsChanged = true;
+  FAlbumTreeClick();
+  return true;
+}
+
+void TMainForm::ScanItemClick()
+{
+  if (!FImgView->Bitmap().Empty() && (FImageChanged || FImageSource == isNone || FImageSource == isFile)) {
+    if (QMessageBox::question(this, "Confirm", "Discard the current image before scanning?",
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+      return;
+    FImageChanged = false;
+    tbDiscardClick();
+  }
+  TBitmap32 scanned;
+  // Like a missing scanner, a failed scan just brings no image.
+  if (!FScanner->Acquire(FScanSourceName, this, scanned)) return;
+  FImageSource = isNone;
+  FImageFile.clear();
+  FImageChanged = false;
+  FWorkImage = std::move(scanned);
+  FImgView->SetBitmap(FWorkImage);
+  ApplyImageFit();
+  UpdateActions();
+}
+
+void TMainForm::BuildScanSourceMenu()
+{
+  TBusyCursor busy;
+  const std::vector<std::string> sources = FScanner->Sources();
+  FScanSourceName = TPrefs().ScanSource;
+  auto* group = new QActionGroup(SelectSource);
+  for (const std::string& source : sources) {
+    QString caption = QString::fromStdString(source);
+    QAction* item = SelectSource->addAction(caption.replace('&', "&&"));
+    item->setData(QString::fromStdString(source));
+    item->setCheckable(true);
+    item->setChecked(source == FScanSourceName);
+    group->addAction(item);
+    connect(item, &QAction::triggered, this, [this, item] { ScanSourceClick(item); });
+  }
+}
+
+void TMainForm::ScanSourceClick(QAction* item)
+{
+  item->setChecked(true);
+  FScanSourceName = item->data().toString().toStdString();
+  // The ticked source stays the one to scan from, as a source manager remembers its default.
+  TPrefs prefs;
+  prefs.ScanSource = FScanSourceName;
+  prefs.Save();
+}
+
+} // namespace pv

@@ -1,0 +1,343 @@
+// Photo intake: opening, dropping and scanning images, and adding them to albums.
+#include <ctime>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+
+#include "dialogs/albumlistform.h"
+#include "dialogs/usedimageform.h"
+#include "organizer/imagematch.h"
+#include "platform/names.h"
+#include "widgets/imageview.h"
+
+#include "organizer_fixture.h"
+
+namespace pv {
+namespace {
+
+TEST(ImageFileTypes, OnlyJpegExtensionsInAnyCase)
+{
+  for (const char* name : {"a.jpg", "b.JPEG", "c.JpG", "/x/y/d.jpeg", "C:\\photos\\E.JPG"})
+    EXPECT_TRUE(IsJpegName(name)) << name;
+  for (const char* name : {"a.png", "jpg", "b.jpg.txt", "c.jpe", "/x.jpg/readme", ""})
+    EXPECT_FALSE(IsJpegName(name)) << name;
+}
+
+class IntakeTest : public OrganizerTest {
+protected:
+  IntakeTest()
+  {
+    UseBase();
+    WriteAlbum("20260101000000.alb", "Summer", 0, {{"s1.jpg", "Beach"}});
+    WriteAlbum("20260101000001.alb", "Winter", 1, {});
+  }
+
+  // A JPEG outside the collection, as a file manager holds it.
+  std::string Outside(const std::string& name, int width = 200, int height = 100, uint32_t colour = 0xFF3070B0)
+  {
+    const std::string path = FOutside.Path() + "/" + name;
+    WriteJpeg(path, width, height, colour);
+    return path;
+  }
+
+  static std::string GeneratedName(int number)
+  {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05d", number);
+    return DayText(std::time(nullptr)) + digits + ".jpg";
+  }
+
+  QPoint NodeCentre(QTreeWidgetItem* node) const { return Tree().visualItemRect(node).center(); }
+  QPoint ViewCentre() const { return Form->FImgView->viewport()->rect().center(); }
+
+  // Picks the album of title in the album chooser, then captions the new photo.
+  void AnswerChooser(const QString& title, const std::string& caption)
+  {
+    AnswerNext([this, title, caption](QWidget* dialog) {
+      auto* chooser = qobject_cast<TAlbumListForm*>(dialog);
+      ASSERT_NE(chooser, nullptr);
+      Asked.push_back(chooser->windowTitle().toStdString());
+      chooser->lbAlbums->setCurrentItem(chooser->lbAlbums->findItems(title, Qt::MatchExactly).value(0));
+      AnswerPhotoForm(caption);
+      chooser->btnOk->click();
+    });
+  }
+
+  TTempFolder FOutside;
+};
+
+TEST_F(IntakeTest, OpenImageLoadsTheChosenFile)
+{
+  CreateForm();
+  const std::string path = Outside("open.jpg");
+  AnswerNext([path](QWidget* dialog) {
+    auto* open = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(open, nullptr);
+    open->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(open)->accept();
+  });
+  Form->A_NewImage->trigger();
+  EXPECT_EQ(Form->ImageSource(), isFile);
+  EXPECT_EQ(Form->ImageFile(), path);
+  EXPECT_EQ(Form->FImgView->Bitmap().Width(), 200);
+  EXPECT_TRUE(Form->FImgView->Bitmap() == Form->WorkImage());
+  EXPECT_TRUE(Form->A_FlipH->isEnabled());
+  EXPECT_FALSE(Form->ImageChanged());
+}
+
+TEST_F(IntakeTest, AddedFileIsCopiedUnderItsOwnNameOrTheNextFreeOne)
+{
+  struct TCase {
+    bool Clash;
+    std::string Expected;
+  };
+  for (const TCase& test : {TCase{false, "holiday.jpg"}, TCase{true, GeneratedName(0)}}) {
+    SCOPED_TRACE(test.Clash);
+    fs::remove_all(ImageDir());
+    UseBase();
+    if (test.Clash) WriteJpeg(ImageDir() + "holiday.jpg", 10, 10, 0xFF000000);
+    const std::string clashBytes = test.Clash ? FileBytes(ImageDir() + "holiday.jpg") : "";
+    const std::string path = Outside("holiday.jpg");
+    CreateForm();
+    ASSERT_TRUE(Form->LoadImage(path, true));
+    Tree().Select(Album(1));
+    AnswerPhotoForm("Walk");
+    ASSERT_TRUE(Form->AddImageToAlbum());
+
+    ASSERT_EQ(Captions(1), std::vector<std::string>{"Walk"});
+    const TPhoto& photo = *Photo(1, 0)->Photo();
+    EXPECT_EQ(photo.ImageFile, test.Expected);
+    EXPECT_EQ(FileBytes(ImageDir() + test.Expected), FileBytes(path)) << "copied, not encoded again";
+    if (test.Clash) EXPECT_EQ(FileBytes(ImageDir() + "holiday.jpg"), clashBytes) << "never overwritten";
+    EXPECT_EQ(photo.ImageSize, fs::file_size(ImageDir() + test.Expected));
+    EXPECT_EQ(photo.ThumbSize, fs::file_size(ThumbDir() + test.Expected));
+    EXPECT_EQ(Tree().Selected(), Photo(1, 0));
+    EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
+    EXPECT_TRUE(Form->AlbumsChanged());
+    EXPECT_FALSE(Form->ImageChanged());
+    Form.reset();
+  }
+}
+
+TEST_F(IntakeTest, ChangedImageIsEncodedAtTheQualitySetting)
+{
+  TPrefs prefs;
+  prefs.Quality = 70;
+  prefs.Save();
+  const std::string path = Outside("turned.jpg");
+  CreateForm();
+  ASSERT_TRUE(Form->LoadImage(path, true));
+  Form->A_RotateL->trigger();
+  const TBitmap32 turned = Form->WorkImage();
+  Tree().Select(Album(1));
+  AnswerPhotoForm("Turned");
+  ASSERT_TRUE(Form->AddImageToAlbum());
+  const std::string stored = ImageDir() + "turned.jpg";
+  EXPECT_EQ(LoadJpeg(stored).Width(), 100);
+  SaveJpeg(turned, FOutside.Path() + "/expected.jpg", 70);
+  EXPECT_EQ(FileBytes(stored), FileBytes(FOutside.Path() + "/expected.jpg"));
+}
+
+TEST_F(IntakeTest, CancelledPropertiesAddNothing)
+{
+  CreateForm();
+  const std::string path = Outside("cancel.jpg");
+  AnswerPhotoForm("", false);
+  EXPECT_TRUE(DragFiles(Tree().viewport(), {path}, NodeCentre(Album(1))));
+  EXPECT_EQ(Album(1)->childCount(), 0);
+  EXPECT_FALSE(fs::exists(ImageDir() + "cancel.jpg"));
+  // The working image holds the dropped picture; the view still shows what it showed.
+  EXPECT_EQ(Form->WorkImage().Width(), 200);
+  EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
+}
+
+TEST_F(IntakeTest, DroppingSeveralFilesAddsTheFirstToTheAlbumUnderTheMouse)
+{
+  CreateForm();
+  const std::string first = Outside("first.jpg");
+  const std::string second = Outside("second.jpg");
+  AnswerNext([this](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    Asked.push_back(box->windowTitle().toStdString());
+    AskedTexts.push_back(box->text().toStdString());
+    AnswerPhotoForm("First");
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_TRUE(DragFiles(Tree().viewport(), {first, second}, NodeCentre(Album(1))));
+  EXPECT_EQ(Asked, (std::vector<std::string>{"Files Dropped", "Photo Properties"}));
+  EXPECT_EQ(AskedTexts[0], "Pictorvale accepts only one file at a time.");
+  ASSERT_EQ(Captions(1), std::vector<std::string>{"First"});
+  EXPECT_EQ(Photo(1, 0)->Photo()->ImageFile, "first.jpg");
+  EXPECT_FALSE(fs::exists(ImageDir() + "second.jpg"));
+  EXPECT_TRUE(Album(1)->isExpanded());
+  EXPECT_EQ(Album(0)->childCount(), 1);
+}
+
+TEST_F(IntakeTest, FileTypesAreCheckedWhileDragging)
+{
+  CreateForm();
+  struct TCase {
+    std::string Name;
+    bool Accepted;
+  };
+  for (const TCase& test : {TCase{"x.png", false}, TCase{"x.JPEG", true}, TCase{"x.JpG", true}, TCase{"x", false}}) {
+    SCOPED_TRACE(test.Name);
+    const std::string path = FOutside.Path() + "/" + test.Name;
+    EXPECT_EQ(DragFiles(Form->FImgView->viewport(), {path}, ViewCentre(), false), test.Accepted);
+    EXPECT_EQ(DragFiles(Tree().viewport(), {path}, NodeCentre(Album(1)), false), test.Accepted);
+  }
+  // Dropped anyway, another type is ignored.
+  const std::string png = FOutside.Path() + "/x.png";
+  DragFiles(Form->FImgView->viewport(), {png}, ViewCentre());
+  DragFiles(Tree().viewport(), {png}, NodeCentre(Album(1)));
+  EXPECT_TRUE(Form->WorkImage().Empty());
+  EXPECT_EQ(Album(1)->childCount(), 0);
+  EXPECT_TRUE(Asked.empty());
+}
+
+TEST_F(IntakeTest, UsedNameDroppedOnTheTreeAsksBeforeAddingACopy)
+{
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    CreateForm();
+    // Same name as Summer's photo except for the letter case, from another folder.
+    const std::string path = Outside("S1.JPG");
+    AnswerNext([this, yes](QWidget* dialog) {
+      auto* used = qobject_cast<TUsedImageForm*>(dialog);
+      ASSERT_NE(used, nullptr);
+      if (yes) AnswerPhotoForm("Copy");
+      (yes ? used->btnYes : used->btnNo)->click();
+    });
+    DragFiles(Tree().viewport(), {path}, NodeCentre(Album(1)));
+    if (yes) {
+      ASSERT_EQ(Captions(1), std::vector<std::string>{"Copy"});
+      EXPECT_EQ(Photo(1, 0)->Photo()->ImageFile, GeneratedName(0));
+      EXPECT_EQ(FileBytes(ImageDir() + GeneratedName(0)), FileBytes(path));
+    } else {
+      EXPECT_EQ(Album(1)->childCount(), 0);
+      EXPECT_FALSE(fs::exists(ImageDir() + GeneratedName(0)));
+    }
+    Form.reset();
+  }
+}
+
+TEST_F(IntakeTest, DuplicateDroppedOnTheViewIsDeletedByDiscard)
+{
+  CreateForm();
+  const std::string path = Outside("s1.jpg");
+  AnswerNext([](QWidget* dialog) { qobject_cast<TUsedImageForm*>(dialog)->btnYes->click(); });
+  DragFiles(Form->FImgView->viewport(), {path}, ViewCentre());
+  EXPECT_EQ(Form->ImageSource(), isDuplicate);
+  const std::string copy = ImageDir() + GeneratedName(0);
+  EXPECT_EQ(Form->ImageFile(), copy);
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_FALSE(Form->FImgView->Bitmap().Empty());
+
+  Form->A_Discard->trigger();
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(ImageDir() + "s1.jpg"));
+  EXPECT_EQ(Form->ImageSource(), isNone);
+  EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
+}
+
+TEST_F(IntakeTest, ScannedImageIsAskedAboutAndAddedUnderAGeneratedName)
+{
+  auto scanner = std::make_unique<TFakeScanner>();
+  scanner->Picture = TBitmap32(120, 80);
+  scanner->Picture.Clear(0xFF806040);
+  const TBitmap32 picture = scanner->Picture;
+  CreateForm(std::move(scanner));
+  Form->A_Scan->trigger();
+  EXPECT_EQ(Form->ImageSource(), isNone);
+  EXPECT_TRUE(Form->FImgView->Bitmap() == picture);
+
+  AnswerBox(QMessageBox::No);
+  EXPECT_FALSE(Form->close());
+  EXPECT_EQ(Asked, std::vector<std::string>{"Image Modified"});
+
+  // A right click on the image offers the albums.
+  AnswerChooser("Winter", "Scanned");
+  QTest::mouseClick(Form->FImgView->viewport(), Qt::RightButton, {}, ViewCentre());
+  ASSERT_EQ(Captions(1), std::vector<std::string>{"Scanned"});
+  EXPECT_EQ(Photo(1, 0)->Photo()->ImageFile, GeneratedName(0));
+  SaveJpeg(picture, FOutside.Path() + "/expected.jpg", 100);
+  EXPECT_EQ(FileBytes(ImageDir() + GeneratedName(0)), FileBytes(FOutside.Path() + "/expected.jpg"));
+}
+
+TEST_F(IntakeTest, ScanAsksBeforeReplacingAnOpenedImage)
+{
+  auto scanner = std::make_unique<TFakeScanner>();
+  TFakeScanner& fake = *scanner;
+  fake.Picture = TBitmap32(30, 20);
+  fake.Picture.Clear(0xFFFFFFFF);
+  CreateForm(std::move(scanner));
+  const std::string path = Outside("opened.jpg");
+  ASSERT_TRUE(Form->LoadImage(path, true));
+
+  AnswerBox(QMessageBox::No);
+  Form->A_Scan->trigger();
+  EXPECT_EQ(AskedTexts, std::vector<std::string>{"Discard the current image before scanning?"});
+  EXPECT_TRUE(fake.Asked.empty());
+  EXPECT_EQ(Form->ImageFile(), path);
+
+  AnswerBox(QMessageBox::Yes);
+  Form->A_Scan->trigger();
+  EXPECT_EQ(fake.Asked.size(), 1u);
+  EXPECT_EQ(Form->FImgView->Bitmap().Width(), 30);
+  EXPECT_TRUE(Form->ImageFile().empty());
+
+  // A scan that brings nothing leaves the editor empty and asks nothing more.
+  fake.Picture.Delete();
+  Asked.clear();
+  AnswerBox(QMessageBox::Yes);
+  Form->A_Scan->trigger();
+  EXPECT_EQ(Asked.size(), 1u);
+  EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
+}
+
+TEST_F(IntakeTest, SourceMenuListsTheSourcesAndTicksTheChosenOne)
+{
+  TPrefs prefs;
+  prefs.ScanSource = "test:1";
+  prefs.Save();
+  auto scanner = std::make_unique<TFakeScanner>();
+  TFakeScanner& fake = *scanner;
+  fake.Names = {"test:0", "test:1", "hp&co:usb"};
+  CreateForm(std::move(scanner));
+  const QList<QAction*> items = Form->SelectSource->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[2]->text(), "hp&&co:usb");
+  EXPECT_FALSE(items[0]->isChecked());
+  EXPECT_TRUE(items[1]->isChecked());
+  EXPECT_EQ(Form->ScanSourceName(), "test:1");
+
+  items[2]->trigger();
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(items[1]->isChecked());
+  EXPECT_EQ(Form->ScanSourceName(), "hp&co:usb");
+  EXPECT_EQ(TPrefs().ScanSource, "hp&co:usb");
+  Form->A_Scan->trigger();
+  EXPECT_EQ(fake.Asked, std::vector<std::string>{"hp&co:usb"});
+}
+
+TEST_F(IntakeTest, SavingANewImageWithoutAlbumsTellsTheUser)
+{
+  fs::remove_all(AlbumDir());
+  UseBase();
+  CreateForm();
+  ASSERT_TRUE(Form->LoadImage(Outside("lonely.jpg"), true));
+  Form->A_FlipH->trigger();
+  ASSERT_TRUE(Form->A_SaveImage->isEnabled());
+  AnswerBox(QMessageBox::Ok);
+  Form->A_SaveImage->trigger();
+  EXPECT_EQ(AskedTexts, std::vector<std::string>{"You must create a new album before adding a photo."});
+  EXPECT_TRUE(Form->ImageChanged());
+  EXPECT_FALSE(fs::exists(ImageDir() + "lonely.jpg"));
+}
+
+} // namespace
+} // namespace pv
