@@ -77,6 +77,7 @@ inline std::string Content(size_t size, unsigned seed)
 } // namespace imagetest
 
 #include <chrono>
+#include <thread>
 
 #include "burner/discburner.h"
 #include "burner/dispatcherqueue.h"
@@ -92,6 +93,7 @@ struct TBurnerRig {
     Burner.IdApplication = "Pictorvale";
     Burner.OnWriteDone = [this](TDiscBurner* sender, const std::string& error) {
       EXPECT_EQ(sender, &Burner);
+      EXPECT_EQ(std::this_thread::get_id(), Owner);
       DoneCount++;
       Error = error;
       DoneFile = Burner.CurrentFile();
@@ -116,6 +118,7 @@ struct TBurnerRig {
     return Error;
   }
 
+  const std::thread::id Owner = std::this_thread::get_id();
   TQueueDispatcher Dispatcher;
   TDiscBurner Burner;
   int DoneCount = 0;

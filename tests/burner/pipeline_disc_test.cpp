@@ -59,7 +59,10 @@ class PipelineDisc : public ::testing::Test {
     ASSERT_TRUE(rig.Burner.SelectDriveLetter('E'));
     rig.Burner.Sleep = [this](int32_t ms) { Sleeps.push_back(ms); };
     rig.Burner.FinalizeDisc = true;
-    rig.Burner.OnFinalizingTrack = [this](TDiscBurner*) { ++Finalizing; };
+    rig.Burner.OnFinalizingTrack = [this](TDiscBurner*) {
+      EXPECT_EQ(std::this_thread::get_id(), rig.Owner);
+      ++Finalizing;
+    };
     Photo = temp.File("src/photo.jpg");
     WriteFile(Photo, Content(1000000, 1));
     WriteFile(temp.File("src/title.txt"), "Holiday 2004\r\n");
