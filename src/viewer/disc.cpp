@@ -21,7 +21,10 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 bool ReadDiscTitle(const std::string& rootDir, std::string& title)
 {
-  std::ifstream in(WithSeparator(rootDir) + "title.txt", std::ios::binary);
+  const std::string path = WithSeparator(rootDir) + "title.txt";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;  // a folder or a pipe holds no title
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string bytes(MaxTitleBytes, '\0');
   in.read(bytes.data(), std::streamsize(bytes.size()));

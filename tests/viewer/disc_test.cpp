@@ -17,6 +17,9 @@ TEST_F(DiscTest, TitleIsTheFirstLineOfTheTitleFile)
 {
   std::string title = "unchanged";
   EXPECT_FALSE(ReadDiscTitle(Root(), title));
+  fs::create_directory(Root() + "title.txt");
+  EXPECT_FALSE(ReadDiscTitle(Root(), title));
+  fs::remove(Root() + "title.txt");
   EXPECT_EQ(title, "unchanged");
 
   struct Case { std::string Bytes, Title; };
