@@ -79,6 +79,8 @@ S FitLength(const S& id, bool isFile, size_t limit)
 std::string NextAlias(const std::string& id, bool isFile, const std::set<std::string>& taken)
 {
   auto [base, ext] = SplitExtension(id, isFile);
+  // A long extension must leave room for the number.
+  ext.resize(std::min(ext.size(), MaxPrimaryChars / 2));
   std::string stem = base;
   long n = 1;
   const size_t tilde = base.rfind('~');
@@ -87,10 +89,10 @@ std::string NextAlias(const std::string& id, bool isFile, const std::set<std::st
     stem = base.substr(0, tilde);
     n = std::stol(base.substr(tilde + 1)) + 1;
   }
-  const size_t width = std::max<size_t>(base.size(), 8);
+  const size_t width = std::min(std::max<size_t>(base.size(), 8), MaxPrimaryChars - ext.size());
   for (;; ++n) {
     const std::string tail = std::string(1, '~').append(std::to_string(n));
-    const std::string alias = FitLength(stem.substr(0, width - std::min(width, tail.size())) + tail + ext, isFile, MaxPrimaryChars);
+    const std::string alias = stem.substr(0, width - std::min(width, tail.size())) + tail + ext;
     if (!taken.count(Key(alias))) return alias;
   }
 }
@@ -99,6 +101,7 @@ std::string NextAlias(const std::string& id, bool isFile, const std::set<std::st
 std::u16string NextNumbered(const std::u16string& id, bool isFile, const std::set<std::u16string>& taken)
 {
   auto [base, ext] = SplitExtension(id, isFile);
+  ext.resize(std::min(ext.size(), MaxJolietChars / 2));
   for (int n = 2;; ++n) {
     std::u16string tail;
     for (const char c : " (" + std::to_string(n) + ")") tail += static_cast<char16_t>(c);

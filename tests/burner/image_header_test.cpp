@@ -316,4 +316,25 @@ TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
   EXPECT_EQ(image.FindLayoutDirectory("\\Summer holiday 2004 Spain")->ShortName, "SUMMER_HOLI~1");
 }
 
+TEST_F(ImageHeader, NamesThatNoRecordHoldsAreShortenedAndStayDistinct)
+{
+  // A handler may hand over any names; every record must still fit its length byte.
+  const std::string longExtension = "x." + std::string(60, 'E');
+  image.OnAddFile = [&](const std::string&, std::string& longName, std::string& shortName, TIsoDateTime&, uint32_t, int64_t,
+                        bool& skip) {
+    longName = std::string(120, 'n') + longExtension;
+    shortName = longExtension;
+    skip = false;
+  };
+  Add("\\", "1.txt", 1);
+  Add("\\", "2.txt", 1);
+  image.BuildHeader(0);
+  const auto& entries = image.Root().Entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_NE(entries[0]->ShortName, entries[1]->ShortName);
+  EXPECT_NE(entries[0]->LongName, entries[1]->LongName);
+  for (const bool joliet : {false, true})
+    for (const TRecordView& r : Area("\\", joliet)) EXPECT_EQ(r.Length, 33 + r.Id.size() + (r.Id.size() % 2 == 0));
+}
+
 } // namespace
