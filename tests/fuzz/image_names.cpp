@@ -11,19 +11,27 @@
 
 namespace {
 
-const std::string& SourceFile()
-{
-  static const std::string path = [] {
+// The one source file every entry points at, removed when the run ends.
+struct TSourceFile {
+  std::string Path;
+  TSourceFile()
+  {
     char name[] = "/tmp/pvfuzz-names-XXXXXX";
     const int fd = ::mkstemp(name);
     if (fd >= 0) {
       const char data[5000] = {};
       (void)!::write(fd, data, sizeof data);
       ::close(fd);
+      Path = name;
     }
-    return std::string(name);
-  }();
-  return path;
+  }
+  ~TSourceFile() { ::unlink(Path.c_str()); }
+};
+
+const std::string& SourceFile()
+{
+  static const TSourceFile file;
+  return file.Path;
 }
 
 } // namespace
