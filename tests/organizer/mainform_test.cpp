@@ -43,7 +43,7 @@ TEST_F(OrganizerTest, ActionsWaitForTheFirstActivation)
 {
   UseBase();
   WriteAlbum("a.alb", "Summer", 0, {});
-  TMainForm form;
+  TMainForm form(std::make_unique<TFakeScanner>());
   EXPECT_FALSE(form.Activated());
   EXPECT_FALSE(form.A_NewAlbum->isEnabled());
   EXPECT_FALSE(form.A_SaveAlbums->isEnabled());

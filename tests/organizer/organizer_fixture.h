@@ -61,9 +61,6 @@ protected:
   {
     ::setenv("HOME", FHome.Path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (FHome.Path() + "/config").c_str(), 1);
-    // SANE finds no backend in an empty configuration folder, so no test probes real scanners.
-    fs::create_directories(FHome.Path() + "/sane");
-    ::setenv("SANE_CONFIG_DIR", (FHome.Path() + "/sane").c_str(), 1);
   }
   ~OrganizerTest() override
   {
@@ -119,10 +116,11 @@ protected:
     ASSERT_TRUE(album.SaveToFile(folder + "Albums/" + fileName));
   }
 
-  // Creates the window, shows it and lets its first activation happen.
-  void CreateForm(std::unique_ptr<TScanner> scanner = nullptr)
+  // Creates the window, shows it and lets its first activation happen. No test probes the
+  // machine's real scanners: without a scanner of its own a window gets one that has none.
+  void CreateForm(std::unique_ptr<TScanner> scanner = std::make_unique<TFakeScanner>())
   {
-    Form = scanner ? std::make_unique<TMainForm>(std::move(scanner)) : std::make_unique<TMainForm>();
+    Form = std::make_unique<TMainForm>(std::move(scanner));
     Form->show();
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
