@@ -22,39 +22,40 @@ namespace {
 constexpr int PhotoCount = 64;
 constexpr size_t PhotoSize = 3 * 1024 * 1024 + 1234;
 
-// A folder of photo-sized files under the temporary folder, made once.
+// A folder made once per run under the temporary folder, removed when the run ends.
+struct TBenchFolder {
+  fs::path Path;
+  explicit TBenchFolder(const std::string& name) : Path(fs::temp_directory_path() / name) { fs::create_directories(Path); }
+  ~TBenchFolder() { fs::remove_all(Path); }
+};
+
+// Photo-sized files.
 const std::string& PhotoFolder()
 {
-  static const std::string folder = [] {
-    const fs::path path = fs::temp_directory_path() / "pvbench-isobuild";
-    fs::create_directories(path);
+  static const TBenchFolder folder("pvbench-isobuild");
+  static const std::string path = [] {
     std::vector<char> bytes(PhotoSize);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
-    for (int i = 0; i < PhotoCount; ++i) {
-      const fs::path file = path / ("photo " + std::to_string(i) + ".jpg");
-      if (!fs::exists(file) || fs::file_size(file) != PhotoSize) std::ofstream(file, std::ios::binary).write(bytes.data(), PhotoSize);
-    }
-    return path.string();
+    for (int i = 0; i < PhotoCount; ++i)
+      std::ofstream(folder.Path / ("photo " + std::to_string(i) + ".jpg"), std::ios::binary).write(bytes.data(), PhotoSize);
+    return folder.Path.string();
   }();
-  return folder;
+  return path;
 }
 
 // Empty files in many folders: the header's work without data.
 const std::string& ManyFilesFolder()
 {
-  static const std::string folder = [] {
-    const fs::path path = fs::temp_directory_path() / "pvbench-manyfiles";
+  static const TBenchFolder folder("pvbench-manyfiles");
+  static const std::string path = [] {
     for (int d = 0; d < 100; ++d) {
-      const fs::path dir = path / ("Album " + std::to_string(d));
+      const fs::path dir = folder.Path / ("Album " + std::to_string(d));
       fs::create_directories(dir);
-      for (int f = 0; f < 200; ++f) {
-        const fs::path file = dir / ("2004071" + std::to_string(d) + "_" + std::to_string(f) + ".jpg");
-        if (!fs::exists(file)) std::ofstream{file};
-      }
+      for (int f = 0; f < 200; ++f) std::ofstream{dir / ("2004071" + std::to_string(d) + "_" + std::to_string(f) + ".jpg")};
     }
-    return path.string();
+    return folder.Path.string();
   }();
-  return folder;
+  return path;
 }
 
 void BM_BuildHeader(benchmark::State& state)
