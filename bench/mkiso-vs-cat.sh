@@ -18,12 +18,12 @@ for i in 1 2 3 4; do
 import os, sys
 w, h = 3000, 2000
 sys.stdout.buffer.write(b'P6 %d %d 255\n' % (w, h) + os.urandom(w * h * 3))" \
-    | cjpeg -quality 92 > "$work/seed$i.jpg"
+    | cjpeg -quality 92 > "$work/sample$i.jpg"
 done
 size=0
 n=0
 while [ "$size" -lt $((650 * 1024 * 1024)) ]; do
-  src="$work/seed$((n % 4 + 1)).jpg"
+  src="$work/sample$((n % 4 + 1)).jpg"
   cp "$src" "$photos/IMG_$(printf %04d "$n").jpg"
   size=$((size + $(stat -c %s "$src")))
   n=$((n + 1))

@@ -63,10 +63,10 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 // Deterministic content of a given size.
-inline std::string Content(size_t size, unsigned seed)
+inline std::string Content(size_t size, unsigned variant)
 {
   std::string bytes(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
+  uint32_t x = variant * 2654435761u + 1;
   for (char& c : bytes) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 16);
