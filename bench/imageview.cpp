@@ -1,6 +1,7 @@
 // Painting the photo view with a 24-megapixel photo (6000 x 4000) in a 1280 x 800 view.
-// Budgets: a repaint at any scale within one 60 Hz frame (16 ms); a new photo on screen,
-// including its first paint, and a dialog's fitted picture each within 150 ms.
+// Budgets: a repaint at any scale, also while the crop frame is dragged, within one 60 Hz frame
+// (16 ms); a new photo on screen, including its first paint, and a dialog's fitted picture each
+// within 150 ms.
 #include <QApplication>
 #include <QImage>
 
@@ -58,6 +59,22 @@ void BM_RepaintZoomedIn(benchmark::State& state)
   for (auto _ : state) f.Paint();
 }
 BENCHMARK(BM_RepaintZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The crop frame is drawn over the photo while it is dragged: one paint per mouse move.
+void BM_RepaintDraggingCropFrame(benchmark::State& state)
+{
+  TViewFixture& f = Fixture();
+  f.View.SetImageFit(ifFitWidth);
+  f.View.SetCropVisible(true);
+  double right = 1000;
+  for (auto _ : state) {
+    right = right < 5000 ? right + 7 : 1000;
+    f.View.SetCropFrame({500, 400, right, 3000});
+    f.Paint();
+  }
+  f.View.SetCropVisible(false);
+}
+BENCHMARK(BM_RepaintDraggingCropFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A changed photo drops the cached halvings; its first paint builds them again.
 void BM_NewPhotoFirstPaint(benchmark::State& state)

@@ -330,8 +330,9 @@ TEST_F(ImageEditTest, ToneDialogAppliesOnlyOnApply)
       EXPECT_EQ(form->windowTitle(), "Modify Image");
       const QImage unchanged = form->FImage->Picture();
       for (const int position : test.Brightness) form->tbBright->setValue(position);
-      if (test.Brightness == std::vector<int>{30})
+      if (test.Brightness == std::vector<int>{30}) {
         EXPECT_NE(form->FImage->Picture(), unchanged) << "the preview follows the slider";
+      }
       (test.Apply ? form->btnApply : form->btnCancel)->click();
     });
     Form->A_Brightness->trigger();

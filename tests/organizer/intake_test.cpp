@@ -111,7 +111,9 @@ TEST_F(IntakeTest, AddedFileIsCopiedUnderItsOwnNameOrTheNextFreeOne)
     const TPhoto& photo = *Photo(1, 0)->Photo();
     EXPECT_EQ(photo.ImageFile, test.Expected);
     EXPECT_EQ(FileBytes(ImageDir() + test.Expected), FileBytes(path)) << "copied, not encoded again";
-    if (test.Clash) EXPECT_EQ(FileBytes(ImageDir() + "holiday.jpg"), clashBytes) << "never overwritten";
+    if (test.Clash) {
+      EXPECT_EQ(FileBytes(ImageDir() + "holiday.jpg"), clashBytes) << "never overwritten";
+    }
     EXPECT_EQ(photo.ImageSize, fs::file_size(ImageDir() + test.Expected));
     EXPECT_EQ(photo.ThumbSize, fs::file_size(ThumbDir() + test.Expected));
     EXPECT_EQ(Tree().Selected(), Photo(1, 0));

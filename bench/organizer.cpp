@@ -1,0 +1,104 @@
+// The photo editor of the organizer with a 24-megapixel photo (6000 x 4000).
+// Budgets: a committed edit (flip, quarter turn) on screen within 150 ms; the tone dialog open
+// with its preview within 150 ms; each slider step of the tone dialog within one 60 Hz frame
+// (16 ms).
+#include <QApplication>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "organizer/mainform.h"
+#include "organizer/tonedialog.h"
+#include "widgets/imageview.h"
+
+namespace {
+
+using namespace pv;
+
+TBitmap32 Photo()
+{
+  TBitmap32 photo(6000, 4000);
+  for (int y = 0; y < photo.Height(); ++y)
+    for (int x = 0; x < photo.Width(); ++x) photo.SetPixel(x, y, ARGB(255, x, y, x ^ y));
+  return photo;
+}
+
+// A scanner whose one picture is the photo.
+class TPhotoScanner : public TScanner {
+public:
+  std::vector<std::string> Sources() override { return {}; }
+  bool Acquire(const std::string&, QWidget*, TBitmap32& image) override
+  {
+    image = Photo();
+    return true;
+  }
+};
+
+TMainForm& Form()
+{
+  static TMainForm* form = [] {
+    auto* window = new TMainForm(std::make_unique<TPhotoScanner>());
+    window->resize(1280, 900);
+    window->show();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    window->A_Scan->trigger();
+    return window;
+  }();
+  return *form;
+}
+
+void BM_CommittedFlip(benchmark::State& state)
+{
+  TMainForm& form = Form();
+  for (auto _ : state) {
+    form.FlipHorizontal();
+    form.FImgView->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_CommittedFlip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CommittedQuarterTurn(benchmark::State& state)
+{
+  TMainForm& form = Form();
+  for (auto _ : state) {
+    form.RotateImage(1);
+    form.FImgView->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_CommittedQuarterTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ToneDialogOpens(benchmark::State& state)
+{
+  const TBitmap32& shown = Form().FImgView->Bitmap();
+  for (auto _ : state) TImgModifyForm dialog(nullptr, shown);
+}
+BENCHMARK(BM_ToneDialogOpens)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ToneDialogSliderStep(benchmark::State& state)
+{
+  TImgModifyForm dialog(nullptr, Form().FImgView->Bitmap());
+  int position = 0;
+  for (auto _ : state) {
+    position = position < 100 ? position + 1 : -100;
+    dialog.tbBright->setValue(position);
+  }
+}
+BENCHMARK(BM_ToneDialogSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window's settings and folders go to a folder of its own, never the user's.
+  const QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
