@@ -156,6 +156,24 @@ TEST_F(IntakeTest, CancelledPropertiesAddNothing)
   EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
 }
 
+TEST_F(IntakeTest, ChangedImageStaysChangedWhenItsPropertiesAreCancelled)
+{
+  CreateForm();
+  ASSERT_TRUE(Form->LoadImage(Outside("edited.jpg"), true));
+  Form->A_FlipV->trigger();
+  AnswerNext([this](QWidget* dialog) {
+    auto* chooser = qobject_cast<TAlbumListForm*>(dialog);
+    ASSERT_NE(chooser, nullptr);
+    AnswerPhotoForm("", false);
+    chooser->btnOk->click();
+  });
+  Form->A_SaveImage->trigger();
+  EXPECT_EQ(Asked, std::vector<std::string>{"Photo Properties"});
+  EXPECT_EQ(Album(0)->childCount() + Album(1)->childCount(), 1);
+  EXPECT_TRUE(Form->ImageChanged()) << "the edit is not lost unasked at close";
+  EXPECT_FALSE(Form->FImgView->Bitmap().Empty());
+}
+
 TEST_F(IntakeTest, DroppingSeveralFilesAddsTheFirstToTheAlbumUnderTheMouse)
 {
   CreateForm();
@@ -219,6 +237,7 @@ TEST_F(IntakeTest, UsedNameDroppedOnTheTreeAsksBeforeAddingACopy)
       ASSERT_EQ(Captions(1), std::vector<std::string>{"Copy"});
       EXPECT_EQ(Photo(1, 0)->Photo()->ImageFile, GeneratedName(0));
       EXPECT_EQ(FileBytes(ImageDir() + GeneratedName(0)), FileBytes(path));
+      EXPECT_FALSE(fs::exists(ImageDir() + GeneratedName(1))) << "the copy already lies in the Images folder";
     } else {
       EXPECT_EQ(Album(1)->childCount(), 0);
       EXPECT_FALSE(fs::exists(ImageDir() + GeneratedName(0)));
@@ -339,6 +358,16 @@ TEST_F(IntakeTest, SavingANewImageWithoutAlbumsTellsTheUser)
   EXPECT_EQ(AskedTexts, std::vector<std::string>{"You must create a new album before adding a photo."});
   EXPECT_TRUE(Form->ImageChanged());
   EXPECT_FALSE(fs::exists(ImageDir() + "lonely.jpg"));
+
+  // Nor does a right click on the image offer anything.
+  Asked.clear();
+  AnswerNext([this](QWidget* dialog) {
+    Asked.push_back(dialog->windowTitle().toStdString());
+    dialog->close();
+  });
+  QTest::mouseClick(Form->FImgView->viewport(), Qt::RightButton, {}, ViewCentre());
+  QTest::qWait(20);
+  EXPECT_TRUE(Asked.empty());
 }
 
 } // namespace
