@@ -1,6 +1,7 @@
 // Photo intake: images come into the editor from files, drops and the scanner, and become new
 // photos of an album.
 #include <QActionGroup>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +23,16 @@
 
 namespace pv {
 
+namespace {
+
+// A path as the file system spells it.
+std::string LocalPath(const QString& path)
+{
+  return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
 void TMainForm::tbNewImageClick()
 {
   QFileDialog dialog(this, "Open Image");
@@ -29,7 +40,7 @@ void TMainForm::tbNewImageClick()
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter("JPEG Image File (*.jpg *.jpeg *.JPG *.JPEG)");
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    LoadImage(dialog.selectedFiles().first().toStdString(), true);
+    LoadImage(LocalPath(dialog.selectedFiles().first()), true);
 }
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
@@ -77,7 +88,7 @@ int TMainForm::CheckDroppedFile(const std::string& path)
 
 bool TMainForm::FImgViewDropEnter(const QStringList& files)
 {
-  if (files.isEmpty() || !IsJpegName(files.first().toStdString())) return false;
+  if (files.isEmpty() || !IsJpegName(LocalPath(files.first()))) return false;
   BringToFront();
   return true;
 }
@@ -86,7 +97,7 @@ void TMainForm::FImgViewDropDrop(const QStringList& files)
 {
   if (files.isEmpty()) return;
   if (files.size() > 1) FilesDroppedBox();
-  const std::string file = files.first().toStdString();
+  const std::string file = LocalPath(files.first());
   if (!IsJpegName(file)) {
     BringToFront();
     return;
@@ -111,12 +122,12 @@ void TMainForm::FImgViewDropDrop(const QStringList& files)
 
 bool TMainForm::FTreeDropEnter(const QStringList& files)
 {
-  return !files.isEmpty() && FAlbumTree->AlbumCount() > 0 && IsJpegName(files.first().toStdString());
+  return !files.isEmpty() && FAlbumTree->AlbumCount() > 0 && IsJpegName(LocalPath(files.first()));
 }
 
 bool TMainForm::FTreeDropDragOver(const QStringList& files, const QPoint& viewportPos)
 {
-  if (files.isEmpty() || !IsJpegName(files.first().toStdString())) return false;
+  if (files.isEmpty() || !IsJpegName(LocalPath(files.first()))) return false;
   BringToFront();
   // Hovering over an album shows where the photo will go.
   TTreeNode* node = FAlbumTree->NodeAt(viewportPos);
@@ -131,7 +142,7 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   if (!target || files.isEmpty()) return;
   target = target->AlbumNode();
   if (files.size() > 1) FilesDroppedBox();
-  const std::string file = files.first().toStdString();
+  const std::string file = LocalPath(files.first());
   if (!IsJpegName(file)) return;
   const int used = CheckDroppedFile(file);
   if (used == -1) {

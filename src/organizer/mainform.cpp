@@ -1,8 +1,5 @@
 #include "organizer/mainform.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,15 +19,16 @@
 #include "dialogs/delphotoform.h"
 #include "dialogs/photoform.h"
 #include "dialogs/usedimageform.h"
+#include "imaging/edits.h"
 #include "imaging/jpegfile.h"
 #include "organizer/albumtree.h"
 #include "organizer/busycursor.h"
-#include "organizer/quietfiles.h"
-#include "organizer/treeicons.h"
 #include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
+#include "organizer/quietfiles.h"
 #include "organizer/sizetext.h"
 #include "organizer/storage.h"
+#include "organizer/treeicons.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "widgets/help.h"

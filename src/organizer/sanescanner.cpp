@@ -14,6 +14,7 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include "organizer/busycursor.h"
 #include "organizer/scanframe.h"
 #include "organizer/scanner.h"
 
@@ -218,6 +219,7 @@ public:
     TSaneDevice device(name);
     if (device.Status() != SANE_STATUS_GOOD) return Fail(StatusText(("Opening " + name).c_str(), device.Status()));
     if (!AskOptions(device.Handle(), name, parent)) return false;
+    TBusyCursor busy;
     return Scan(device.Handle(), image);
   }
 
