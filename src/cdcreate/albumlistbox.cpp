@@ -1,0 +1,97 @@
+#include "cdcreate/albumlistbox.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+
+#include "cdcreate/space.h"
+
+namespace pv {
+
+namespace {
+
+const char* const AlbumMimeType = "application/x-pictorvale-cd-album";
+
+} // namespace
+
+TAlbumListBox::TAlbumListBox(QWidget* parent) : QTreeWidget(parent)
+{
+  setColumnCount(2);
+  setHeaderLabels({"Album Name", "Size (MB)"});
+  header()->setSectionsClickable(false);
+  header()->setStretchLastSection(false);
+  header()->resizeSection(0, 150);
+  header()->resizeSection(1, 100);
+  headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  setRootIsDecorated(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+void TAlbumListBox::AddAlbum(TAlbum* album)
+{
+  auto* item = new QTreeWidgetItem(this);
+  item->setText(0, QString::fromStdString(album->Title));
+  item->setText(1, QString::fromStdString(MegabytesText(album->Sectors()) + " MB"));
+  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(album)));
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+}
+
+TAlbum* TAlbumListBox::AlbumAt(int row) const
+{
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? reinterpret_cast<TAlbum*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+std::vector<TAlbum*> TAlbumListBox::Albums() const
+{
+  std::vector<TAlbum*> albums;
+  for (int row = 0; row < topLevelItemCount(); ++row) albums.push_back(AlbumAt(row));
+  return albums;
+}
+
+void TAlbumListBox::startDrag(Qt::DropActions)
+{
+  if (!currentItem()) return;
+  auto* drag = new QDrag(this);
+  auto* mime = new QMimeData;
+  mime->setData(AlbumMimeType, QByteArray());
+  drag->setMimeData(mime);
+  drag->exec(Qt::MoveAction);
+}
+
+bool TAlbumListBox::Accepts(const QDropEvent* event) const
+{
+  const auto* source = qobject_cast<const TAlbumListBox*>(event->source());
+  return source && source->window() == window() && event->mimeData()->hasFormat(AlbumMimeType);
+}
+
+void TAlbumListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+  if (Accepts(event)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void TAlbumListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+  if (Accepts(event)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void TAlbumListBox::dropEvent(QDropEvent* event)
+{
+  if (!Accepts(event)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const QModelIndex at = indexAt(event->position().toPoint());
+  emit ItemDropped(static_cast<TAlbumListBox*>(event->source()), at.isValid() ? at.row() : -1);
+}
+
+} // namespace pv

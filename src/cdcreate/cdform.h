@@ -1,0 +1,110 @@
+#pragma once
+// "Create a CD": the albums of the Albums folder, the layout the user drags them into, the
+// space it needs against the blank disc's capacity, and the write to a disc or an ISO file.
+#include <string>
+
+#include <QDialog>
+#include <QTimer>
+
+#include "cdcreate/discwriter.h"
+#include "cdcreate/qtdispatcher.h"
+#include "model/album.h"
+
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+
+namespace pv {
+
+class TAlbumListBox;
+
+class TCDForm : public QDialog {
+  Q_OBJECT
+public:
+  // The folders end with a separator; viewerFile is the viewer program put on every disc.
+  // burner must outlive the window.
+  TCDForm(QWidget* owner, TDiscBurner& burner, const std::string& albumFolder, const std::string& imageFolder,
+          const std::string& thumbFolder, const std::string& viewerFile);
+  ~TCDForm() override;
+
+  uint32_t Capacity() const { return FCapacity; }
+  uint32_t BaseSectors() const { return FBaseSectors; }
+
+  QWidget* FAlbumPanel;
+  TAlbumListBox* LBAlbums;
+  QPushButton* btnCopyAll;
+  QSplitter* FSplitter;
+  TAlbumListBox* LBLayout;
+  QPushButton* btnRemoveAll;
+  QProgressBar* FProgress;
+  QLabel* lblUsed;
+  QLabel* lblAvailable;
+  QLabel* lblMessage;
+  QLineEdit* edTitle;
+  QCheckBox* cxTestBurn;
+  QCheckBox* cxISOFile;
+  QToolButton* sbHelp;
+  QPushButton* btnAbort;
+  QPushButton* btnBurn;
+  QPushButton* btnClose;
+  QTimer FTimer;
+  QFileDialog* FSaveDialog;
+
+  void UpdateSpaceLabels();
+  void btnBurnClick();
+  void btnAbortClick();
+  void btnCopyAllClick();
+  void btnRemoveAllClick();
+  void LBDragDrop(TAlbumListBox* target, TAlbumListBox* source, int row);
+
+public slots:
+  void reject() override;
+  void done(int result) override;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+  void CreateControls();
+  void FormCreate();
+  void FormActivate();
+  void FormClose();
+  void FillAlbumList();
+  void FTimerTimer();
+  void BurnerWriteDone(const std::string& text);
+  // Busy from the click on "Write CD" until the write has ended or was given up.
+  void SetBusy(bool busy);
+  void RestoreIdleState();
+  // Asks TEST UNIT READY until the drive is ready; false when the user gave up waiting.
+  bool WaitForDisc();
+  int Ask(const QString& caption, const QString& text, int buttons);
+
+  TDiscBurner& FBurner;
+  std::string FAlbumFolder, FImageFolder, FThumbFolder;
+  std::string FViewerFile;
+  TAlbumList FAlbums;
+  uint32_t FBaseSectors = 0;
+  uint32_t FCapacity = 0;
+  bool FActivated = false;
+  bool FBusy = false;
+  bool FWaiting = false;
+  bool FStopWaiting = false;
+  bool FCloseAfterWait = false;
+  TQtDispatcher FDispatcher;
+  TDiscWriter FWriter;
+};
+
+// Shows the CD window modally over parent for the main window's burner and storage folders
+// (each ending with a separator); the viewer comes from "Resources" beside the program.
+// Returns the window's result.
+int ShowCDWindow(QWidget* parent, TDiscBurner& burner, const std::string& albumDir, const std::string& imageDir,
+                 const std::string& thumbDir);
+
+} // namespace pv

@@ -1,0 +1,91 @@
+#include "cdcreate/discwriter.h"
+
+namespace pv {
+
+std::string CompletionText(const std::string& error, bool testWrite)
+{
+  if (error.find_first_not_of(" \t\r\n") != std::string::npos) return "Error: " + error;
+  return testWrite ? "Test was successful." : "CD created.";
+}
+
+TDiscWriter::TDiscWriter(TDiscBurner& burner, TDispatcher& dispatcher) : FBurner(burner)
+{
+  FBurner.Dispatcher = &dispatcher;
+  FBurner.OnAddFile = [this](const std::string&, std::string& longName, std::string&, TIsoDateTime&, uint32_t,
+                             int64_t, bool& skip) {
+    if (OnAdding) OnAdding(longName);
+    skip = false;
+  };
+  FBurner.OnFinalizingTrack = [this](TDiscBurner*) {
+    if (OnFinalizing) OnFinalizing();
+  };
+  FBurner.OnWriteDone = [this](TDiscBurner*, const std::string& error) { WriteDone(error); };
+}
+
+TDiscWriter::~TDiscWriter()
+{
+  FBurner.OnAddFile = nullptr;
+  FBurner.OnFinalizingTrack = nullptr;
+  FBurner.OnWriteDone = nullptr;
+  FBurner.Dispatcher = nullptr;
+}
+
+bool TDiscWriter::SelectWriter(char driveLetter, bool testWrite)
+{
+  FBurner.SetWriteSpeed(0);
+  const bool selected = FBurner.SelectDriveLetter(driveLetter);
+  FBurner.TestWrite = testWrite;
+  FBurner.FinalizeDisc = true;
+  return selected;
+}
+
+void TDiscWriter::Prepare(const TDiscContents& contents, bool toImageFile, bool testWrite)
+{
+  FTestWrite = testWrite;
+  FBurner.IdVolume = VolumeIdFor(contents.Title);
+  FStaging = std::make_unique<TStagingFolder>();
+  try {
+    StageCDContents(FBurner, *FStaging, contents);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  FBurner.BuildFileSystem(toImageFile);
+}
+
+bool TDiscWriter::FitsOnDisc()
+{
+  return FBurner.TotalSectors() <= static_cast<int64_t>(FBurner.GetFreeBlocks());
+}
+
+void TDiscWriter::Discard()
+{
+  FStaging.reset();
+  FBurner.ResetLayout(LayoutMaxFiles, LayoutMaxDirs);
+}
+
+void TDiscWriter::StartImageFile(const std::string& fileName)
+{
+  FWriting = true;
+  FBurner.StartImageFileWrite(fileName);
+}
+
+void TDiscWriter::StartDisc()
+{
+  FWriting = true;
+  FBurner.StartDiscWrite();
+}
+
+void TDiscWriter::WriteDone(const std::string& error)
+{
+  FStaging.reset();
+  // The drive may be left locked or holding data in its cache; failures change nothing now.
+  FBurner.SynchronizeCache(300000, false);
+  FBurner.PreventAllowRemoval(true);
+  FBurner.LoadEjectMedium(true);
+  FBurner.ResetLayout(LayoutMaxFiles, LayoutMaxDirs);
+  FWriting = false;
+  if (OnDone) OnDone(CompletionText(error, FTestWrite));
+}
+
+} // namespace pv

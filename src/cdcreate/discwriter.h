@@ -1,0 +1,60 @@
+#pragma once
+// One disc or image-file write of the CD window, without the window: the burner's settings,
+// staging, the space check, the start, the abort and the clean-up when the write has ended.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "burner/discburner.h"
+#include "cdcreate/staging.h"
+
+namespace pv {
+
+// The burner's layout limits, restored after every write.
+constexpr int LayoutMaxFiles = 65535;
+constexpr int LayoutMaxDirs = 8191;
+
+// "Error: " and the error, or the success text of a (test) write.
+std::string CompletionText(const std::string& error, bool testWrite);
+
+class TDiscWriter {
+public:
+  // Takes over the burner's write events (delivered through dispatcher) until it goes; both
+  // must outlive it, and no write may still run then.
+  TDiscWriter(TDiscBurner& burner, TDispatcher& dispatcher);
+  ~TDiscWriter();
+  TDiscWriter(const TDiscWriter&) = delete;
+  TDiscWriter& operator=(const TDiscWriter&) = delete;
+
+  std::function<void(const std::string& name)> OnAdding;  // each file offered to the layout
+  std::function<void()> OnFinalizing;
+  // The write has ended and everything is cleaned up; the text for the user.
+  std::function<void(const std::string& text)> OnDone;
+
+  // A disc write's settings: fastest speed, the drive, a simulated write or not, a closed
+  // disc. False when no drive answers to that letter.
+  bool SelectWriter(char driveLetter, bool testWrite);
+  // Stages the contents and builds the image. Throws, with nothing left staged, when a
+  // staged file cannot be written.
+  void Prepare(const TDiscContents& contents, bool toImageFile, bool testWrite);
+  // The built image against the free sectors of the disc in the drive.
+  bool FitsOnDisc();
+  // Drops a prepared write that will not start.
+  void Discard();
+  // Start the prepared write; they return once the data flows. OnDone follows in all cases.
+  void StartImageFile(const std::string& fileName);
+  void StartDisc();
+  void Abort() { FBurner.AbortWrite(); }
+
+  bool Writing() const { return FWriting; }
+
+private:
+  void WriteDone(const std::string& error);
+
+  TDiscBurner& FBurner;
+  std::unique_ptr<TStagingFolder> FStaging;
+  bool FTestWrite = false;
+  bool FWriting = false;
+};
+
+} // namespace pv

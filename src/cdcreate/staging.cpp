@@ -1,0 +1,83 @@
+#include "cdcreate/staging.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <stdlib.h>
+
+#include "model/albumlist.h"
+#include "platform/files.h"
+
+namespace pv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteStagedFile(const std::string& path, const std::string& bytes)
+{
+  if (!WriteFileAtomically(path, bytes)) throw std::runtime_error("Cannot write the file " + path);
+}
+
+} // namespace
+
+std::string AutorunText(const std::string& title, const std::string& viewerName)
+{
+  return "[autorun]\r\nopen=" + viewerName + "\r\nicon=" + viewerName + "\r\nlabel=" +
+         (title.empty() ? std::string("Photo Album Viewer") : title) + "\r\n";
+}
+
+std::string TitleText(const std::string& title)
+{
+  return title + "\r\n";
+}
+
+std::string VolumeIdFor(const std::string& title)
+{
+  return title.empty() ? "Pictorvale" : title;
+}
+
+TStagingFolder::TStagingFolder()
+{
+  std::error_code error;
+  fs::path temp = fs::temp_directory_path(error);
+  if (error) temp = "/tmp";
+  std::string pattern = (temp / "pictorvale-cd-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("Cannot create a temporary folder in " + temp.string() + ": " + std::strerror(errno));
+  FPath = WithSeparator(pattern);
+}
+
+TStagingFolder::~TStagingFolder()
+{
+  std::error_code ignored;
+  fs::remove_all(FPath, ignored);
+}
+
+void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents)
+{
+  WriteStagedFile(folder.AlbumListFile(), AlbumListBytes(contents.Albums));
+  WriteStagedFile(folder.AutorunFile(), AutorunText(contents.Title, BareName(contents.ViewerFile)));
+  if (!contents.Title.empty()) WriteStagedFile(folder.TitleFile(), TitleText(contents.Title));
+
+  layout.AddFileToLayout("\\", folder.AutorunFile());
+  if (!contents.Title.empty()) layout.AddFileToLayout("\\", folder.TitleFile());
+  layout.AddFileToLayout("\\", contents.ViewerFile);
+  layout.AddFileToLayout("\\", folder.AlbumListFile());
+  layout.ForceLayoutDirectory("\\Images");
+  layout.ForceLayoutDirectory("\\Thumbs");
+  for (const TAlbum* album : contents.Albums) {
+    for (int i = 0; i < album->Project.Count(); ++i) {
+      const std::string& stored = album->Project.Photo(i)->ImageFile;
+      const std::string image = JoinStoredName(contents.ImageFolder, stored);
+      if (image.empty()) continue;  // a name that would leave the folder
+      layout.AddFileToLayout("\\Images", image);
+      layout.AddFileToLayout("\\Thumbs", JoinStoredName(contents.ThumbFolder, stored));
+    }
+  }
+}
+
+} // namespace pv

@@ -1,0 +1,58 @@
+#pragma once
+// What goes on every disc: the autorun and title files, the album list, the viewer, and each
+// photo's image and thumbnail, staged into the burner's layout.
+#include <string>
+#include <vector>
+
+#include "burner/layout.h"
+#include "model/album.h"
+
+namespace pv {
+
+// The viewer's program file, in "Resources" beside the organizer and in the root of the disc.
+#ifdef _WIN32
+inline constexpr const char* ViewerFileName = "Albumscope.exe";
+#else
+inline constexpr const char* ViewerFileName = "Albumscope";
+#endif
+
+struct TDiscContents {
+  std::string Title;        // may be empty
+  std::string ViewerFile;
+  std::string ImageFolder;  // with a trailing separator
+  std::string ThumbFolder;
+  std::vector<const TAlbum*> Albums;  // in disc order; not owned
+};
+
+// Four lines, each ended by CR LF; the program and icon name the viewer on the disc.
+std::string AutorunText(const std::string& title, const std::string& viewerName);
+// The title and CR LF.
+std::string TitleText(const std::string& title);
+// The title, or "Pictorvale" when there is none.
+std::string VolumeIdFor(const std::string& title);
+
+// A folder of our own in the system's temporary folder for the files written for one disc;
+// removed with everything in it when the object goes.
+class TStagingFolder {
+public:
+  // Throws when the folder cannot be made.
+  TStagingFolder();
+  ~TStagingFolder();
+  TStagingFolder(const TStagingFolder&) = delete;
+  TStagingFolder& operator=(const TStagingFolder&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  std::string AutorunFile() const { return FPath + "autorun.inf"; }
+  std::string TitleFile() const { return FPath + "title.txt"; }
+  std::string AlbumListFile() const { return FPath + "Albums.dat"; }
+
+private:
+  std::string FPath;  // with a trailing separator
+};
+
+// Writes the files into folder and adds them, the viewer and every photo's files to layout,
+// in disc order. A missing source file is left out by the layout. Throws, naming the file,
+// when a staged file cannot be written.
+void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents);
+
+} // namespace pv

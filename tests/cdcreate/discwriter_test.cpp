@@ -1,0 +1,167 @@
+// Whole writes without a window: staged albums into an ISO image file and onto an emulated
+// CD-R, read back with an independent ISO reader.
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "burner/dispatcherqueue.h"
+#include "cd_fixture.h"
+#include "cdcreate/discwriter.h"
+#include "model/albumlist.h"
+
+namespace pv {
+namespace {
+
+class DiscWriter : public CDFixture {
+protected:
+  DiscWriter()
+  {
+    Burner.Sleep = [](int32_t) {};
+    Writer.OnDone = [this](const std::string& text) { Done.push_back(text); };
+    First = MakeAlbum("Holiday 2004", {"p1.jpg", "p2.jpg", "shared.jpg"});
+    Second = MakeAlbum("Garden", {"shared.jpg", "p3.jpg"});
+  }
+
+  TDiscContents Contents(const std::string& title = "Holiday 2004") const
+  {
+    return {title, ViewerFile(), ImageDir(), ThumbDir(), {First.get(), Second.get()}};
+  }
+
+  // Runs the write's events until it has ended; its completion text.
+  std::string WaitDone()
+  {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Done.empty() && std::chrono::steady_clock::now() < until) Dispatcher.RunPending(std::chrono::milliseconds(50));
+    if (Done.empty()) return "(no end)";
+    const std::string text = Done.back();
+    Done.clear();
+    return text;
+  }
+
+  void InsertBlankCD()
+  {
+    UseDrives("E:cd-r:" + Scratch("blank.disc"));
+    ASSERT_TRUE(Burner.InitializeASPI(true));
+  }
+
+  TDiscBurner Burner;
+  TQueueDispatcher Dispatcher;
+  TDiscWriter Writer{Burner, Dispatcher};
+  std::unique_ptr<TAlbum> First, Second;
+  std::vector<std::string> Done;
+};
+
+void ExpectDiscContents(const std::string& iso, const std::vector<const TAlbum*>& albums, const std::string& images)
+{
+  const std::vector<std::string> paths = IsoPaths(iso);
+  for (const char* path : {"/autorun.inf", "/title.txt", "/Albumscope", "/Albums.dat", "/Images/p1.jpg",
+                           "/Images/shared.jpg", "/Images/p3.jpg", "/Thumbs/p1.jpg", "/Thumbs/shared.jpg"})
+    EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/Images/shared.jpg"), 1);
+
+  const TAlbumList read = ParseAlbumList(IsoFile(iso, "/Albums.dat"));
+  ASSERT_EQ(read.size(), albums.size());
+  for (size_t i = 0; i < albums.size(); ++i) {
+    EXPECT_EQ(read[i]->Title, albums[i]->Title);
+    ASSERT_EQ(read[i]->Project.Count(), albums[i]->Project.Count());
+    for (int p = 0; p < albums[i]->Project.Count(); ++p) EXPECT_EQ(*read[i]->Project.Photo(p), *albums[i]->Project.Photo(p));
+  }
+  std::string original;
+  ASSERT_TRUE(ReadWholeFile(images + "p3.jpg", original));
+  EXPECT_EQ(IsoFile(iso, "/Images/p3.jpg"), original);
+  EXPECT_EQ(IsoFile(iso, "/Albumscope"), std::string(5000, 'V'));
+  EXPECT_EQ(IsoFile(iso, "/title.txt"), "Holiday 2004\r\n");
+}
+
+TEST_F(DiscWriter, ImageFileHoldsTheAlbumsTheViewerAndEveryPhoto)
+{
+  const std::string iso = Scratch("holiday.iso");
+  std::vector<std::string> added;
+  Writer.OnAdding = [&added](const std::string& name) { added.push_back(name); };
+  Writer.Prepare(Contents(), true, false);
+  EXPECT_EQ(Burner.IdVolume, "Holiday 2004");
+  EXPECT_EQ(Burner.TotalSectors(), 300);  // small layouts count as the minimum image
+  EXPECT_EQ(added.front(), "autorun.inf");
+  Writer.StartImageFile(iso);
+  EXPECT_EQ(WaitDone(), "CD created.");
+
+  ExpectDiscContents(iso, {First.get(), Second.get()}, ImageDir());
+  int status = -1;
+  EXPECT_NE(CommandOutput("isoinfo -d -i '" + iso + "'", status).find("Volume id: Holiday 2004"), std::string::npos);
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(Burner.Root().Entries.empty());  // ready for the next write
+  EXPECT_FALSE(Writer.Writing());
+}
+
+TEST_F(DiscWriter, SameLayoutTwiceBuildsAFreshImageEachTime)
+{
+  for (const std::string name : {"one.iso", "two.iso"}) {
+    Writer.Prepare(Contents(""), true, true);
+    Writer.StartImageFile(Scratch(name));
+    EXPECT_EQ(WaitDone(), "Test was successful.");
+  }
+  const std::vector<std::string> paths = IsoPaths(Scratch("two.iso"));
+  EXPECT_EQ(paths, IsoPaths(Scratch("one.iso")));
+  EXPECT_EQ(std::find(paths.begin(), paths.end(), "/title.txt"), paths.end());
+  EXPECT_EQ(IsoFile(Scratch("two.iso"), "/autorun.inf"), AutorunText("", "Albumscope"));
+  int status = -1;
+  EXPECT_NE(CommandOutput("isoinfo -d -i '" + Scratch("two.iso") + "'", status).find("Volume id: Pictorvale"),
+            std::string::npos);
+}
+
+TEST_F(DiscWriter, UncreatableImageFileEndsWithItsError)
+{
+  Writer.Prepare(Contents(), true, false);
+  Writer.StartImageFile(Scratch("no-such-folder/x.iso"));
+  EXPECT_EQ(WaitDone(), "Error: CAN'T CREATE FILE \"" + Scratch("no-such-folder/x.iso") + "\"");
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(DiscWriter, DiscOnEmulatedRecorder)
+{
+  InsertBlankCD();
+  ASSERT_TRUE(Writer.SelectWriter('E', false));
+  EXPECT_FALSE(Writer.SelectWriter('Q', false));
+  ASSERT_TRUE(Writer.SelectWriter('E', false));
+  EXPECT_TRUE(Burner.FinalizeDisc);
+  Writer.Prepare(Contents(), false, false);
+  ASSERT_TRUE(Writer.FitsOnDisc());
+  Writer.StartDisc();
+  EXPECT_EQ(WaitDone(), "CD created.");
+  EXPECT_TRUE(TempFolderEmpty());
+  // A closed single-session disc file is the image itself.
+  ExpectDiscContents(Scratch("blank.disc"), {First.get(), Second.get()}, ImageDir());
+
+  // The disc is closed now: no free sectors, so any layout fails the space check.
+  ASSERT_TRUE(Writer.SelectWriter('E', false));
+  Burner.LoadEjectMedium(false);
+  Writer.Prepare(Contents(), false, false);
+  EXPECT_FALSE(Writer.FitsOnDisc());
+  Writer.Discard();
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(Burner.Root().Entries.empty());
+}
+
+TEST_F(DiscWriter, AbortStopsTheDiscWrite)
+{
+  InsertBlankCD();
+  ASSERT_TRUE(Writer.SelectWriter('E', false));
+  Writer.Prepare(Contents(), false, false);
+  ASSERT_TRUE(Writer.FitsOnDisc());
+  // The write thread's first pause comes before its first block: the user clicks then.
+  Burner.Sleep = [this](int32_t) { Writer.Abort(); };
+  Writer.StartDisc();
+  EXPECT_EQ(WaitDone(), "Error: OPERATION ABORTED BY USER");
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(Burner.Root().Entries.empty());
+}
+
+TEST(CompletionText, ErrorOrSuccess)
+{
+  EXPECT_EQ(CompletionText("", false), "CD created.");
+  EXPECT_EQ(CompletionText(" \t", true), "Test was successful.");
+  EXPECT_EQ(CompletionText("WRITER ERROR [X]", true), "Error: WRITER ERROR [X]");
+}
+
+} // namespace
+} // namespace pv

@@ -1,0 +1,120 @@
+// The files written for every disc and the order in which the layout receives them.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "burner/isoimage.h"
+#include "cd_fixture.h"
+#include "cdcreate/staging.h"
+#include "model/albumlist.h"
+
+namespace pv {
+namespace {
+
+using Staging = CDFixture;
+
+std::vector<std::string> Names(const TDEntry& dir)
+{
+  std::vector<std::string> names;
+  for (const TFEntry* entry : dir.Entries) names.push_back(entry->LongName);
+  return names;
+}
+
+TEST(StagingTexts, AutorunAndTitle)
+{
+  EXPECT_EQ(AutorunText("Holiday 2004", "Albumscope.exe"),
+            "[autorun]\r\nopen=Albumscope.exe\r\nicon=Albumscope.exe\r\nlabel=Holiday 2004\r\n");
+  EXPECT_EQ(AutorunText("", "Albumscope"), "[autorun]\r\nopen=Albumscope\r\nicon=Albumscope\r\nlabel=Photo Album Viewer\r\n");
+  EXPECT_EQ(TitleText("Holiday 2004"), "Holiday 2004\r\n");
+  EXPECT_EQ(VolumeIdFor(""), "Pictorvale");
+  EXPECT_EQ(VolumeIdFor("Holiday 2004"), "Holiday 2004");
+}
+
+TEST_F(Staging, FolderIsOurOwnAndGoesWithEverythingInIt)
+{
+  std::string path;
+  {
+    TStagingFolder folder;
+    path = folder.Path();
+    EXPECT_EQ(fs::path(path).parent_path().parent_path(), fs::path(std::getenv("TMPDIR")));
+    std::ofstream(folder.AutorunFile()) << "x";
+    TStagingFolder other;
+    EXPECT_NE(other.Path(), path);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(Staging, LayoutInDiscOrder)
+{
+  const auto first = MakeAlbum("First", {"b.jpg", "a.jpg"});
+  const auto shared = MakeAlbum("Shares a.jpg", {"a.jpg", "c.jpg"});
+  const auto empty = MakeAlbum("Empty", {});
+  TIsoImage layout;
+  TStagingFolder folder;
+  StageCDContents(layout, folder, {"Holiday 2004", ViewerFile(), ImageDir(), ThumbDir(), {first.get(), shared.get(), empty.get()}});
+
+  // The layout marks a file name without extension with a dot, which readers do not show.
+  EXPECT_EQ(Names(layout.Root()),
+            (std::vector<std::string>{"autorun.inf", "title.txt", "Albumscope.", "Albums.dat", "Images", "Thumbs"}));
+  const std::vector<std::string> photos{"b.jpg", "a.jpg", "c.jpg"};
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Images")), photos);
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Thumbs")), photos);
+  EXPECT_EQ(layout.FindLayoutDirectory("\\Thumbs")->Entries[0]->SourcePath, ThumbDir() + "b.jpg");
+
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(folder.AutorunFile(), bytes));
+  EXPECT_EQ(bytes, AutorunText("Holiday 2004", "Albumscope"));
+  ASSERT_TRUE(ReadWholeFile(folder.TitleFile(), bytes));
+  EXPECT_EQ(bytes, "Holiday 2004\r\n");
+  // Every album is listed, the one without photos and both users of the shared image too.
+  ASSERT_TRUE(ReadWholeFile(folder.AlbumListFile(), bytes));
+  const TAlbumList read = ParseAlbumList(bytes);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[1]->Title, "Shares a.jpg");
+  EXPECT_EQ(read[1]->Project.Photo(0)->ImageFile, "a.jpg");
+  EXPECT_EQ(read[2]->Project.Count(), 0);
+}
+
+TEST_F(Staging, WithoutTitleNoTitleFile)
+{
+  TIsoImage layout;
+  TStagingFolder folder;
+  StageCDContents(layout, folder, {"", ViewerFile(), ImageDir(), ThumbDir(), {}});
+  EXPECT_EQ(Names(layout.Root()), (std::vector<std::string>{"autorun.inf", "Albumscope.", "Albums.dat", "Images", "Thumbs"}));
+  EXPECT_FALSE(fs::exists(folder.TitleFile()));
+}
+
+TEST_F(Staging, StoredNamesNeverLeaveTheirFolders)
+{
+  auto album = MakeAlbum("Odd names", {"ok.jpg"});
+  auto windows = std::make_unique<TPhoto>(*album->Project.Photo(0));
+  windows->ImageFile = "C:\\Old\\Images\\ok2.jpg";  // a stored path: only its bare name counts
+  fs::copy_file(ImageDir() + "ok.jpg", ImageDir() + "ok2.jpg");
+  fs::copy_file(ThumbDir() + "ok.jpg", ThumbDir() + "ok2.jpg");
+  album->AddPhoto(std::move(windows));
+  auto parent = std::make_unique<TPhoto>(*album->Project.Photo(0));
+  parent->ImageFile = "..";
+  album->AddPhoto(std::move(parent));
+  TIsoImage layout;
+  TStagingFolder folder;
+  StageCDContents(layout, folder, {"", ViewerFile(), ImageDir(), ThumbDir(), {album.get()}});
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Images")), (std::vector<std::string>{"ok.jpg", "ok2.jpg"}));
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Thumbs")), (std::vector<std::string>{"ok.jpg", "ok2.jpg"}));
+}
+
+TEST_F(Staging, FailedWriteNamesTheFile)
+{
+  TIsoImage layout;
+  TStagingFolder folder;
+  fs::remove_all(folder.Path());  // gone, as a cleaned temporary folder would be
+  try {
+    StageCDContents(layout, folder, {"", ViewerFile(), ImageDir(), ThumbDir(), {}});
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(folder.AlbumListFile()), std::string::npos) << error.what();
+  }
+}
+
+} // namespace
+} // namespace pv
