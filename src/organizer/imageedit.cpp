@@ -12,7 +12,7 @@
 #include "imaging/thumbfile.h"
 #include "imaging/tonetable.h"
 #include "organizer/albumtree.h"
-#include "organizer/busycursor.h"
+#include "widgets/busycursor.h"
 #include "organizer/mainform.h"
 #include "organizer/tonedialog.h"
 #include "platform/files.h"

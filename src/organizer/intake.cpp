@@ -11,7 +11,7 @@
 #include "imaging/jpegfile.h"
 #include "imaging/thumbfile.h"
 #include "organizer/albumtree.h"
-#include "organizer/busycursor.h"
+#include "widgets/busycursor.h"
 #include "organizer/imagematch.h"
 #include "organizer/mainform.h"
 #include "organizer/quietfiles.h"

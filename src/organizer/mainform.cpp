@@ -22,7 +22,7 @@
 #include "imaging/edits.h"
 #include "imaging/jpegfile.h"
 #include "organizer/albumtree.h"
-#include "organizer/busycursor.h"
+#include "widgets/busycursor.h"
 #include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
 #include "organizer/quietfiles.h"

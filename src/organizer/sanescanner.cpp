@@ -14,7 +14,7 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
-#include "organizer/busycursor.h"
+#include "widgets/busycursor.h"
 #include "organizer/scanframe.h"
 #include "organizer/scanner.h"
 
