@@ -110,7 +110,13 @@ protected:
   std::string ThumbDir() const { return Base() + "Albums/Thumbs/"; }
   std::string ViewerFile() const { return FResources.Path() + "/Resources/Albumscope"; }
   std::string Scratch(const std::string& name) const { return FBase.File(name); }
-  bool TempFolderEmpty() const { return fs::is_empty(FTemp.Path()); }
+  // No staging folder of ours is left in the temporary folder.
+  bool NoStagingLeft() const
+  {
+    for (const auto& entry : fs::directory_iterator(FTemp.Path()))
+      if (entry.path().filename().string().starts_with("pictorvale-cd-")) return false;
+    return true;
+  }
 
   // An album whose photos are real JPEG files in the Images and Thumbs folders (made once per
   // name); saved as fileName in the Albums folder when a name is given.

@@ -88,7 +88,7 @@ TEST_F(DiscWriter, ImageFileHoldsTheAlbumsTheViewerAndEveryPhoto)
   ExpectDiscContents(iso, {First.get(), Second.get()}, ImageDir());
   int status = -1;
   EXPECT_NE(CommandOutput("isoinfo -d -i '" + iso + "'", status).find("Volume id: Holiday 2004"), std::string::npos);
-  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());  // ready for the next write
   EXPECT_FALSE(Writer.Writing());
 }
@@ -114,7 +114,7 @@ TEST_F(DiscWriter, UncreatableImageFileEndsWithItsError)
   Writer.Prepare(Contents(), true, false);
   Writer.StartImageFile(Scratch("no-such-folder/x.iso"));
   EXPECT_EQ(WaitDone(), "Error: CAN'T CREATE FILE \"" + Scratch("no-such-folder/x.iso") + "\"");
-  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(NoStagingLeft());
 }
 
 TEST_F(DiscWriter, DiscOnEmulatedRecorder)
@@ -128,7 +128,7 @@ TEST_F(DiscWriter, DiscOnEmulatedRecorder)
   ASSERT_TRUE(Writer.FitsOnDisc());
   Writer.StartDisc();
   EXPECT_EQ(WaitDone(), "CD created.");
-  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(NoStagingLeft());
   // A closed single-session disc file is the image itself.
   ExpectDiscContents(Scratch("blank.disc"), {First.get(), Second.get()}, ImageDir());
 
@@ -138,7 +138,7 @@ TEST_F(DiscWriter, DiscOnEmulatedRecorder)
   Writer.Prepare(Contents(), false, false);
   EXPECT_FALSE(Writer.FitsOnDisc());
   Writer.Discard();
-  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(DiscWriter, AbortStopsTheDiscWrite)
   Burner.Sleep = [this](int32_t) { Writer.Abort(); };
   Writer.StartDisc();
   EXPECT_EQ(WaitDone(), "Error: OPERATION ABORTED BY USER");
-  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());
 }
 

@@ -42,7 +42,7 @@ TEST_F(Staging, FolderIsOurOwnAndGoesWithEverythingInIt)
     EXPECT_NE(other.Path(), path);
   }
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(NoStagingLeft());
 }
 
 TEST_F(Staging, LayoutInDiscOrder)

@@ -1,0 +1,310 @@
+// The CD window on the offscreen platform: capacity, space figures, moving albums, and writes
+// to an ISO file and to an emulated CD-R, with its questions answered by the test.
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "cd_fixture.h"
+#include "cdcreate/albumlistbox.h"
+#include "cdcreate/cdform.h"
+#include "cdcreate/cdsizeform.h"
+#include "cdcreate/space.h"
+#include "settings/prefs.h"
+
+namespace pv {
+namespace {
+
+class CDForm : public CDFixture {
+protected:
+  CDForm()
+  {
+    ::setenv("HOME", FHome.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (FHome.Path() + "/config").c_str(), 1);
+    Burner.Sleep = [](int32_t) {};
+    MakeAlbum("Holiday 2004", {"p1.jpg", "p2.jpg"}, "a.alb", 0);
+    MakeAlbum("Garden", {"p3.jpg", "p1.jpg"}, "b.alb", 1);
+    MakeAlbum("Empty", {}, "c.alb", 2);
+  }
+  ~CDForm() override
+  {
+    if (Form) Form->hide();
+    Form.reset();
+    while (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+  }
+
+  static void SetWriter(const std::string& drive)
+  {
+    TPrefs prefs;
+    prefs.CDRDrive = drive;
+    prefs.Save();
+  }
+
+  // Shows the window; answer handles the question of its first activation.
+  void Open(std::function<void(QWidget*)> answer, const std::string& viewer = {})
+  {
+    Form = std::make_unique<TCDForm>(nullptr, Burner, AlbumDir(), ImageDir(), ThumbDir(),
+                                     viewer.empty() ? ViewerFile() : viewer);
+    bool answered = false;
+    AnswerNext([&answered, answer](QWidget* dialog) {
+      answer(dialog);
+      answered = true;
+    });
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 10000));
+    QTest::qWait(20);
+  }
+
+  // Runs answer on the next modal dialog as soon as it shows.
+  void AnswerNext(std::function<void(QWidget*)> answer)
+  {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog) return;
+      timer->stop();
+      timer->deleteLater();
+      answer(dialog);
+    });
+    timer->start(5);
+  }
+
+  // The answer to a message box: records its caption and text, presses button.
+  std::function<void(QWidget*)> Press(QMessageBox::StandardButton button)
+  {
+    return [this, button](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr) << dialog->metaObject()->className();
+      Asked.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+      box->button(button)->click();
+    };
+  }
+
+  static std::function<void(QWidget*)> SizeAnswer(const QString& size, bool ok)
+  {
+    return [size, ok](QWidget* dialog) {
+      auto* form = qobject_cast<TCDSizeForm*>(dialog);
+      ASSERT_NE(form, nullptr) << dialog->metaObject()->className();
+      form->edCDSize->setText(size);
+      (ok ? form->btnOk : form->btnCancel)->click();
+    };
+  }
+
+  std::vector<std::string> Titles(const TAlbumListBox* list) const
+  {
+    std::vector<std::string> titles;
+    for (const TAlbum* album : list->Albums()) titles.push_back(album->Title);
+    return titles;
+  }
+
+  std::string Message() const { return Form->lblMessage->text().toStdString(); }
+
+  static std::function<void(QWidget*)> SaveAs(const std::string& isoFile)
+  {
+    return [isoFile](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(files, nullptr);
+      // Typed into the name field, as the user would.
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(isoFile));
+      static_cast<QDialog*>(files)->accept();
+    };
+  }
+
+  // Clicks "Write CD" and waits for the end of the write; the window's last message.
+  std::string Write(const std::string& isoFile = {})
+  {
+    if (!isoFile.empty()) AnswerNext(SaveAs(isoFile));
+    Form->btnBurn->click();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Form->btnClose->isEnabled(); }, 60000));
+    return Message();
+  }
+
+  TDiscBurner Burner;
+  std::unique_ptr<TCDForm> Form;
+  std::vector<std::string> Asked;
+
+private:
+  TTempFolder FHome;
+};
+
+TEST_F(CDForm, WithoutWriterTheTypedSizeIsTheCapacity)
+{
+  const struct {
+    QString Typed;
+    bool Ok;
+    uint32_t Capacity;
+    std::string Message;
+  } cases[] = {{"700", true, 700 * 512, ""}, {"700", false, 333000, "Assuming 650 MB CD-R"}};
+  for (const auto& c : cases) {
+    Open(SizeAnswer(c.Typed, c.Ok));
+    EXPECT_EQ(Form->Capacity(), c.Capacity);
+    EXPECT_EQ(Message(), c.Message);
+    EXPECT_TRUE(Form->cxISOFile->isChecked());
+    EXPECT_FALSE(Form->cxISOFile->isEnabled());
+    EXPECT_EQ(Form->FProgress->maximum(), static_cast<int>(c.Capacity));
+    Form.reset();
+  }
+}
+
+TEST_F(CDForm, SizeDialogTakesOnlyDigits)
+{
+  TCDSizeForm form(nullptr);
+  EXPECT_EQ(form.edCDSize->text(), "650");
+  form.edCDSize->clear();
+  QTest::keyClicks(form.edCDSize, "7x0123");
+  EXPECT_EQ(form.edCDSize->text(), "701");
+  EXPECT_EQ(form.Megabytes(), 701);
+  form.edCDSize->clear();
+  EXPECT_FALSE(form.btnOk->isEnabled());
+}
+
+TEST_F(CDForm, SpaceFollowsTheLayout)
+{
+  Open(SizeAnswer("0", true));  // a disc of no size: every layout is too big
+  const uint32_t base = BaseSectorsFor(5000);
+  EXPECT_EQ(Form->BaseSectors(), base);
+  EXPECT_EQ(Titles(Form->LBAlbums), (std::vector<std::string>{"Holiday 2004", "Garden", "Empty"}));
+  EXPECT_EQ(Form->lblUsed->text().toStdString(), UsedText(base));
+  EXPECT_FALSE(Form->btnBurn->isEnabled());
+  EXPECT_EQ(Form->LBAlbums->topLevelItem(2)->text(1), "0.01 MB");
+
+  Form->btnCopyAll->click();
+  EXPECT_EQ(Titles(Form->LBLayout), (std::vector<std::string>{"Holiday 2004", "Garden", "Empty"}));
+  EXPECT_TRUE(Titles(Form->LBAlbums).empty());
+  const std::vector<TAlbum*> all = Form->LBLayout->Albums();
+  const int64_t used = LayoutSectors(base, {all.begin(), all.end()});
+  EXPECT_EQ(Form->lblUsed->text().toStdString(), UsedText(used));
+  EXPECT_EQ(Form->lblAvailable->text().toStdString(), AvailableText(0, used));
+  EXPECT_TRUE(Form->lblAvailable->text().contains("-"));
+  EXPECT_TRUE(Form->btnBurn->isEnabled());  // the binding check comes when writing
+
+  // Garden dragged back onto the available albums goes to their end.
+  Form->LBLayout->setCurrentItem(Form->LBLayout->topLevelItem(1));
+  Form->LBDragDrop(Form->LBAlbums, Form->LBLayout, 0);
+  EXPECT_EQ(Titles(Form->LBAlbums), (std::vector<std::string>{"Garden"}));
+  EXPECT_EQ(Form->lblUsed->text().toStdString(), UsedText(used - all[1]->Sectors()));
+
+  // Within a list the item moves to the place it was dropped on, or to the end below the last.
+  Form->LBLayout->setCurrentItem(Form->LBLayout->topLevelItem(1));
+  Form->LBDragDrop(Form->LBLayout, Form->LBLayout, 0);
+  EXPECT_EQ(Titles(Form->LBLayout), (std::vector<std::string>{"Empty", "Holiday 2004"}));
+  Form->LBLayout->setCurrentItem(Form->LBLayout->topLevelItem(0));
+  Form->LBDragDrop(Form->LBLayout, Form->LBLayout, -1);
+  EXPECT_EQ(Titles(Form->LBLayout), (std::vector<std::string>{"Holiday 2004", "Empty"}));
+
+  // Remove All appends in layout order; Add All then takes the albums in their new order.
+  Form->btnRemoveAll->click();
+  EXPECT_EQ(Titles(Form->LBAlbums), (std::vector<std::string>{"Garden", "Holiday 2004", "Empty"}));
+  EXPECT_FALSE(Form->btnBurn->isEnabled());
+  Form->btnCopyAll->click();
+  EXPECT_EQ(Titles(Form->LBLayout), (std::vector<std::string>{"Garden", "Holiday 2004", "Empty"}));
+}
+
+TEST_F(CDForm, WritesAnImageFile)
+{
+  Open(SizeAnswer("650", true));
+  Form->edTitle->setText("Holiday 2004");
+  Form->btnCopyAll->click();
+  const std::string iso = Scratch("cd.iso");
+  EXPECT_EQ(Write(iso), "CD created.");
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  EXPECT_TRUE(Form->btnAbort->isHidden());
+  EXPECT_EQ(Form->FProgress->value(), 0);
+  EXPECT_TRUE(NoStagingLeft());
+  const std::vector<std::string> paths = IsoPaths(iso);
+  for (const char* path : {"/autorun.inf", "/title.txt", "/Albumscope", "/Albums.dat", "/Images/p1.jpg", "/Thumbs/p3.jpg"})
+    EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/Images/p1.jpg"), 1);
+
+  // The same layout again, as a test write.
+  Form->cxTestBurn->setChecked(true);
+  EXPECT_EQ(Write(Scratch("again.iso")), "Test was successful.");
+}
+
+TEST_F(CDForm, CancelledSaveDialogChangesNothing)
+{
+  Open(SizeAnswer("650", true));
+  Form->btnCopyAll->click();
+  AnswerNext([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+  Form->btnBurn->click();
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  EXPECT_EQ(Message(), "");
+  EXPECT_TRUE(NoStagingLeft());
+}
+
+TEST_F(CDForm, WritesADiscOnTheConfiguredWriter)
+{
+  TEmulatedPassThrough& drives = UseDrives("E:cd-r:" + Scratch("blank.disc"));
+  ASSERT_TRUE(Burner.InitializeASPI(true));
+  SetWriter("E:");
+  Open(Press(QMessageBox::Ok));
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_TRUE(Asked[0].starts_with("Insert Blank CD: Please place a blank CD into drive E:\nso that")) << Asked[0];
+  EXPECT_EQ(Form->Capacity(), CapacityOf(TEmulatedMedia::CDR));
+  EXPECT_FALSE(Form->cxISOFile->isChecked());
+  EXPECT_TRUE(Form->cxISOFile->isEnabled());
+
+  Form->btnCopyAll->click();
+  EXPECT_EQ(Write(), "CD created.");
+  EXPECT_TRUE(NoStagingLeft());
+  const std::vector<std::string> paths = IsoPaths(Scratch("blank.disc"));
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "/Albums.dat"), paths.end());
+
+  // The finished disc was ejected: the window asks for a disc and gives up on Cancel.
+  AnswerNext(Press(QMessageBox::Cancel));
+  EXPECT_EQ(Write(), "");
+  EXPECT_EQ(Asked.back(), "Insert Blank CD: Make sure a blank CD-R is in the CD-R/RW drive.\nClick Ok to write");
+
+  // Back in the drive, the closed disc has no room left.
+  drives.DriveOf('E')->CloseTray();
+  AnswerNext(Press(QMessageBox::Ok));
+  EXPECT_EQ(Write(), "");
+  EXPECT_EQ(Asked.back(), "Layout Error: Not enough free space on CD!");
+  EXPECT_TRUE(NoStagingLeft());
+  EXPECT_TRUE(Burner.Root().Entries.empty());
+}
+
+TEST_F(CDForm, DeclinedDiscAssumesACDR)
+{
+  UseDrives("E:cd-r:" + Scratch("blank.disc"));
+  ASSERT_TRUE(Burner.InitializeASPI(true));
+  SetWriter("E:");
+  Open(Press(QMessageBox::Cancel));
+  EXPECT_EQ(Form->Capacity(), AssumedCapacity);
+  EXPECT_EQ(Message(), "Assuming 650 MB CD-R");
+}
+
+TEST_F(CDForm, MissingViewerIsReportedAndNoDiscIsWritten)
+{
+  Open(Press(QMessageBox::Ok), Scratch("Resources/Albumscope"));
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_NE(Asked[0].find(Scratch("Resources/Albumscope")), std::string::npos);
+  EXPECT_EQ(Form->lblUsed->text(), "Used: 0.00");  // the rest of the first activation is skipped
+
+  Form->btnCopyAll->click();
+  Form->cxISOFile->setChecked(true);
+  AnswerNext([this](QWidget* dialog) {
+    AnswerNext(Press(QMessageBox::Ok));
+    SaveAs(Scratch("x.iso"))(dialog);
+  });
+  Form->btnBurn->click();
+  ASSERT_EQ(Asked.size(), 2u);
+  EXPECT_NE(Asked[1].find("is missing"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Scratch("x.iso")));
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+}
+
+} // namespace
+} // namespace pv
