@@ -473,7 +473,7 @@ void TCDForm::FormClose()
 void TCDForm::resizeEvent(QResizeEvent* event)
 {
   QDialog::resizeEvent(event);
-  const int half = (FSplitter->width() - FSplitter->handleWidth()) / 2;
+  const int half = (width() - FSplitter->handleWidth()) / 2;
   FSplitter->setSizes({half, half});
 }
 

@@ -138,7 +138,9 @@ protected:
       photo->ThumbSize = static_cast<uint32_t>(fs::file_size(thumb));
       album->AddPhoto(std::move(photo));
     }
-    if (!fileName.empty()) EXPECT_TRUE(album->SaveToFile(AlbumDir() + fileName));
+    if (!fileName.empty()) {
+      EXPECT_TRUE(album->SaveToFile(AlbumDir() + fileName));
+    }
     return album;
   }
 

@@ -286,6 +286,39 @@ TEST_F(CDForm, DeclinedDiscAssumesACDR)
   EXPECT_EQ(Message(), "Assuming 650 MB CD-R");
 }
 
+TEST_F(CDForm, WaitsForTheDiscUntilTheUserGivesUp)
+{
+  TEmulatedPassThrough& drives = UseDrives("E:cd-r:" + Scratch("blank.disc"));
+  ASSERT_TRUE(Burner.InitializeASPI(true));
+  SetWriter("E:");
+  drives.DriveOf('E')->OpenTray();
+
+  // Writing: the abort button ends the wait, and the window is idle again.
+  Open(Press(QMessageBox::Cancel));
+  Form->btnCopyAll->click();
+  AnswerNext(Press(QMessageBox::Ok));
+  QTimer::singleShot(300, Form.get(), [this] {
+    EXPECT_EQ(Message(), "Waiting for CD to be ready...");
+    EXPECT_FALSE(Form->btnClose->isEnabled());
+    Form->btnAbort->click();
+  });
+  Form->btnBurn->click();
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  EXPECT_TRUE(Form->btnAbort->isHidden());
+  EXPECT_TRUE(NoStagingLeft());
+  Form.reset();
+
+  // Measuring the disc: a request to close the window ends the wait, then closes it.
+  QTimer::singleShot(300, [this] {
+    EXPECT_EQ(Message(), "Waiting for CD to be ready...");
+    EXPECT_TRUE(Form->isVisible());
+    Form->reject();
+  });
+  Open(Press(QMessageBox::Ok));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
+  EXPECT_EQ(Form->Capacity(), AssumedCapacity);
+}
+
 TEST_F(CDForm, MissingViewerIsReportedAndNoDiscIsWritten)
 {
   Open(Press(QMessageBox::Ok), Scratch("Resources/Albumscope"));
