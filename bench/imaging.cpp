@@ -20,6 +20,8 @@
 
 #include <sys/resource.h>
 
+using namespace pv;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "burner/aspilibrary.h"
 
+namespace pv {
+
 namespace {
 
 HMODULE LoadQuietly(const char* Path) {
@@ -42,5 +44,7 @@ bool LoadASPILibrary(void*& Library, TSupportInfoEntry& SupportInfo, TSendReques
 }
 
 bool FreeASPILibrary(void* Library) { return FreeLibrary(static_cast<HMODULE>(Library)) != 0; }
+
+} // namespace pv
 
 #endif

@@ -3,6 +3,8 @@
 #include "burner/aspilibrary.h"
 #include "burner/ptemulation.h"
 
+namespace pv {
+
 bool ASPILoaded = false;
 void* ASPILibrary = nullptr;
 std::string ASPILayerName;
@@ -77,3 +79,5 @@ bool QueryDriveAddress(TDriveHandle Handle, TScsiAddress& Address) {
 }
 
 void CloseDrive(TDriveHandle Handle) { PassThrough().CloseDrive(Handle); }
+
+} // namespace pv

@@ -8,6 +8,8 @@
 
 #include "burner/passthrough.h"
 
+namespace pv {
+
 using TSupportInfoEntry = uint32_t (*)();
 using TSendRequestEntry = uint32_t (*)(void* Request);
 
@@ -26,3 +28,5 @@ bool ReloadASPI();
 TDriveHandle OpenDrive(char Letter);
 bool QueryDriveAddress(TDriveHandle Handle, TScsiAddress& Address);
 void CloseDrive(TDriveHandle Handle);
+
+} // namespace pv

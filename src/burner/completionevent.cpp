@@ -4,6 +4,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#endif
+
+namespace pv {
+
+#ifdef _WIN32
 
 TCompletionEvent::TCompletionEvent() : FHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 TCompletionEvent::~TCompletionEvent() {
@@ -40,3 +45,5 @@ bool TCompletionEvent::Wait(int32_t Ms) {
 uint32_t TCompletionEvent::Handle() const { return 1; }
 
 #endif
+
+} // namespace pv

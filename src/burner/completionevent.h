@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace pv {
+
 class TCompletionEvent {
  public:
   TCompletionEvent();
@@ -29,3 +31,5 @@ class TCompletionEvent {
   bool FSignalled = false;
 #endif
 };
+
+} // namespace pv

@@ -3,6 +3,8 @@
 #include "burner/readcache.h"
 #include "burner/writethread.h"
 
+namespace pv {
+
 TDiscBurner::TDiscBurner()
 {
   WritePostGap = true;
@@ -83,3 +85,5 @@ bool TDiscBurner::StartWrite(bool ToImageFile)
   FWriteThread = std::thread([this, ToImageFile] { TThWrite(*this, *FCache, ToImageFile).Execute(); });
   return true;
 }
+
+} // namespace pv

@@ -11,6 +11,8 @@
 #include "burner/isoimage.h"
 #include "burner/scsidevice.h"
 
+namespace pv {
+
 class TCacheThread;
 class TDispatcher;
 class TDiscBurner;
@@ -60,3 +62,5 @@ class TDiscBurner : public TSCSIDevice, public TIsoImage {
   std::unique_ptr<TCacheThread> FCache;
   std::thread FWriteThread;
 };
+
+} // namespace pv

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace pv {
+
 // Kind of disc in the writer.
 enum TDiscType : uint8_t {
   dtUndetermined = 0,
@@ -24,3 +26,5 @@ enum TDiscType : uint8_t {
 inline constexpr std::array<std::string_view, 13> DiscTypeNames = {
     "UNKNOWN", "CD-ROM", "CD-R",   "CD-RW",    "DVD-ROM", "DVD-R",  "DVD-RAM",
     "DVD-RW",  "DVD-RW", "DVD+RW", "DDCD-ROM", "DDCD-R",  "DDCD-RW"};
+
+} // namespace pv

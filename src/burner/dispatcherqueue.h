@@ -8,6 +8,8 @@
 
 #include "burner/dispatcher.h"
 
+namespace pv {
+
 class TQueueDispatcher : public TDispatcher {
  public:
   void Post(std::function<void()> Call) override
@@ -39,3 +41,5 @@ class TQueueDispatcher : public TDispatcher {
   std::condition_variable FPosted;
   std::deque<std::function<void()>> FCalls;
 };
+
+} // namespace pv

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace pv {
+
 namespace {
 
 // Lead-out of the closed session plus lead-in and pre-gap of the next one on a CD.
@@ -150,3 +152,5 @@ void TEmulatedDisc::Load() {
   Readable = Readable && OpenStart >= previousEnd && OpenStart <= Capacity() &&
              OpenBlocks <= Capacity() - OpenStart && RandomEnd <= Capacity();
 }
+
+} // namespace pv

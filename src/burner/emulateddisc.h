@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace pv {
+
 enum class TEmulatedMedia { CDR, CDRW, DVDR, DVDPlusRW, DVDRAM };
 
 bool IsCDMedia(TEmulatedMedia Media);
@@ -59,3 +61,5 @@ class TEmulatedDisc {
  private:
   void Load();
 };
+
+} // namespace pv

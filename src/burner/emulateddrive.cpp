@@ -6,6 +6,8 @@
 
 #include "burner/mmcreplies.h"
 
+namespace pv {
+
 namespace {
 
 constexpr uint8_t StatusGood = 0x00;
@@ -598,3 +600,5 @@ std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::strin
   }
   return passThrough;
 }
+
+} // namespace pv

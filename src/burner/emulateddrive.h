@@ -10,6 +10,8 @@
 #include "burner/emulateddisc.h"
 #include "burner/passthrough.h"
 
+namespace pv {
+
 // Faults for tests: each count is used up one command at a time.
 struct TEmulatedFaults {
   int BusyCommands = 0;       // answer BUSY status
@@ -99,3 +101,5 @@ class TEmulatedPassThrough : public TPassThrough {
 // Builds the recorders named by a setting of the form "<letter>:<media>:<disc file>", several
 // separated by ";". Malformed parts are skipped.
 std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::string& Setting);
+
+} // namespace pv

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+namespace pv {
+
 namespace fs = std::filesystem;
 
 void AddFolderTree(TDiscLayout& Layout, const std::string& Folder, const std::string& Destination)
@@ -28,3 +30,5 @@ void AddFolderTree(TDiscLayout& Layout, const std::string& Folder, const std::st
     }
   }
 }
+
+} // namespace pv

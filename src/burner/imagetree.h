@@ -4,8 +4,12 @@
 
 #include "burner/layout.h"
 
+namespace pv {
+
 // Adds the contents of Folder, recursively and in name order, under the layout directory
 // Destination ("\" for the root). Subfolders become layout directories of the same name
 // (a "\" in a name becomes "_"); linked folders are not followed. Throws
 // std::runtime_error naming the folder when it cannot be read.
 void AddFolderTree(TDiscLayout& Layout, const std::string& Folder, const std::string& Destination);
+
+} // namespace pv

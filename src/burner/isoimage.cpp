@@ -5,6 +5,8 @@
 
 #include "burner/isonames.h"
 
+namespace pv {
+
 namespace {
 
 void PutLE16(uint8_t* p, uint32_t v) { p[0] = v & 0xFF, p[1] = v >> 8 & 0xFF; }
@@ -300,3 +302,5 @@ void TIsoImage::WriteRecordArea(uint8_t* a, const TDEntry& dir, bool joliet) con
     pos += length;
   }
 }
+
+} // namespace pv

@@ -8,8 +8,10 @@
 
 #include "burner/isotime.h"
 #include "burner/layout.h"
+#include "platform/sector.h"
 
-constexpr int64_t SectorSize = 2048;
+namespace pv {
+
 // An image shorter than this many sectors is written, and counted, as this many.
 constexpr int64_t MinimumImageSectors = 300;
 
@@ -50,3 +52,5 @@ class TIsoImage : public TDiscLayout {
   int64_t FPathTableSector[2] = {};   // relative sector of the type L table
   int64_t FDirSector[2] = {};         // relative first directory sector of each tree
 };
+
+} // namespace pv

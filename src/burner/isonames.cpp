@@ -2,6 +2,8 @@
 
 #include <set>
 
+namespace pv {
+
 namespace {
 
 // Decodes one UTF-8 sequence at Text[i]; returns the code point or -1 for a stray byte, and
@@ -160,3 +162,5 @@ void MakeIdentifiersUnique(TDiscLayout& Layout, const TLayoutLog& Log)
     }
   }
 }
+
+} // namespace pv

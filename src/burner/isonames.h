@@ -6,6 +6,8 @@
 
 #include "burner/layout.h"
 
+namespace pv {
+
 // Characters (UTF-8 sequences) in Text; a stray byte counts as one.
 size_t CharacterCount(const std::string& Text);
 
@@ -22,3 +24,5 @@ constexpr size_t MaxPrimaryChars = 30;
 // directory has in that tree, shortening names that no record can hold. Names that are
 // already fine stay as they are; each renaming is reported to Log.
 void MakeIdentifiersUnique(TDiscLayout& Layout, const TLayoutLog& Log);
+
+} // namespace pv

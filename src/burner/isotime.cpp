@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace pv {
+
 TIsoDateTime FileDateOf(std::time_t t)
 {
   std::tm local{};
@@ -31,3 +33,5 @@ std::string DescriptorDate(const TIsoDateTime& date)
                 date.Day % 100, date.Hour % 100, date.Minute % 100, date.Second % 100, date.Millisecond % 1000);
   return std::string(text, 16);
 }
+
+} // namespace pv

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+namespace pv {
+
 struct TIsoDateTime {
   // The default is the zero date of the original tools, 30 December 1899.
   int Year = 1899, Month = 12, Day = 30, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
@@ -17,3 +19,5 @@ int StandardTimeZoneOffset();
 
 // "yyyymmddhhnnss" and the hundredths of a second: the 16 digits of a volume descriptor date.
 std::string DescriptorDate(const TIsoDateTime& date);
+
+} // namespace pv

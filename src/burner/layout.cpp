@@ -5,6 +5,8 @@
 #include "burner/isonames.h"
 #include "platform/shortname.h"
 
+namespace pv {
+
 std::string UpperCase(std::string Text)
 {
   for (char& c : Text)
@@ -178,3 +180,5 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
   entry->SourcePath = Source;
   Directory.EntryByName.emplace(UpperCase(longName), entry);
 }
+
+} // namespace pv

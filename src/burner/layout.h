@@ -11,6 +11,8 @@
 
 #include "burner/isotime.h"
 
+namespace pv {
+
 constexpr uint32_t faHidden = 0x02;
 constexpr uint32_t faDirectory = 0x10;
 
@@ -101,3 +103,5 @@ class TDiscLayout {
 
 // ASCII letters upper-cased, other bytes kept.
 std::string UpperCase(std::string Text);
+
+} // namespace pv

@@ -6,6 +6,8 @@
 
 #include "burner/scsidevice.h"
 
+namespace pv {
+
 namespace {
 
 constexpr uint8_t NoData = rfEventNotify;
@@ -379,3 +381,5 @@ bool TSCSIDevice::SendTimeStamp(const std::tm& When) {
   std::memcpy(stamp + 8, text, 14);
   return SendDVDStructure(0x0F, stamp, sizeof stamp);
 }
+
+} // namespace pv

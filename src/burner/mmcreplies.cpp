@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace pv {
+
 namespace {
 
 // Byte Index of a reply, 0 past its end.
@@ -77,3 +79,5 @@ uint16_t SpeedFieldOfX(uint16_t X) {
   if (X == 0) return 0xFFFF;
   return uint16_t(std::min<uint32_t>(X * 177u, 0xFFFF));
 }
+
+} // namespace pv

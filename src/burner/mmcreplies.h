@@ -7,6 +7,8 @@
 
 #include "burner/disctype.h"
 
+namespace pv {
+
 inline uint16_t GetBE16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 inline uint32_t GetBE32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -69,3 +71,5 @@ TDiscType DiscTypeOfProfile(uint16_t Profile);
 // even); SET CD SPEED takes x * 177, or FFFFh for "as fast as possible".
 uint16_t SpeedToX(uint32_t KBytesPerSecond);
 uint16_t SpeedFieldOfX(uint16_t X);
+
+} // namespace pv

@@ -5,4 +5,8 @@
 
 #include "burner/passthrough.h"
 
+namespace pv {
+
 std::unique_ptr<TPassThrough> CreateOSPassThrough();
+
+} // namespace pv

@@ -5,6 +5,8 @@
 #include "burner/emulateddrive.h"
 #include "burner/ospassthrough.h"
 
+namespace pv {
+
 namespace {
 
 TPassThrough* Replacement = nullptr;
@@ -24,3 +26,5 @@ TPassThrough& DefaultPassThrough() {
 TPassThrough& PassThrough() { return Replacement ? *Replacement : DefaultPassThrough(); }
 
 void SetPassThrough(TPassThrough* Other) { Replacement = Other; }
+
+} // namespace pv

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace pv {
+
 using TDriveHandle = intptr_t;
 constexpr TDriveHandle InvalidDriveHandle = -1;
 
@@ -44,3 +46,5 @@ class TPassThrough {
 TPassThrough& PassThrough();
 // Replaces the pass-through in use (not owned); nullptr goes back to the default. For tests.
 void SetPassThrough(TPassThrough* Replacement);
+
+} // namespace pv

@@ -10,6 +10,8 @@
 
 #include "burner/ospassthrough.h"
 
+namespace pv {
+
 namespace {
 
 constexpr DWORD IoctlScsiPassThroughDirect = 0x4D014;
@@ -108,5 +110,7 @@ class TWindowsPassThrough : public TPassThrough {
 }  // namespace
 
 std::unique_ptr<TPassThrough> CreateOSPassThrough() { return std::make_unique<TWindowsPassThrough>(); }
+
+} // namespace pv
 
 #endif

@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace pv {
+
 void SetCurrentThreadPriority(TThreadPriority Priority)
 {
   // Linux gives each thread its own nice value. The steps stay small: they only have to put
@@ -12,3 +14,5 @@ void SetCurrentThreadPriority(TThreadPriority Priority)
   static const int nice[] = {5, 2, 1, 0, -10};
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice[Priority]);
 }
+
+} // namespace pv

@@ -5,6 +5,8 @@
 
 #include "burner/requestblock.h"
 
+namespace pv {
+
 bool SptiReady = false;
 uint8_t SptiAdapters = 0;
 std::array<TSptiDrive, 27> SptiDrives;
@@ -204,3 +206,5 @@ uint32_t SptiSendRequest(void* Request) {
       return rsError;
   }
 }
+
+} // namespace pv

@@ -8,6 +8,8 @@
 
 #include "burner/passthrough.h"
 
+namespace pv {
+
 constexpr uint8_t SptiProvisionalLun = 0xFA;
 
 struct TSptiDrive {
@@ -32,3 +34,5 @@ bool SptiShutdown();
 uint32_t SptiSupportInfo();
 uint32_t SptiSendRequest(void* Request);
 uint8_t SptiFindDrive(uint8_t Adapter, uint8_t Target, uint8_t Lun);
+
+} // namespace pv

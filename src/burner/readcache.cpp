@@ -10,6 +10,8 @@
 
 #include "burner/pipelinepriority.h"
 
+namespace pv {
+
 namespace {
 
 // Closes the source file on every path out of a read.
@@ -257,3 +259,5 @@ void TCacheThread::Execute()
   lock.unlock();
   FChanged.notify_all();
 }
+
+} // namespace pv

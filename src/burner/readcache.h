@@ -15,6 +15,8 @@
 
 #include "burner/isoimage.h"
 
+namespace pv {
+
 constexpr int32_t CacheBlockSize = 31 * 2048;
 constexpr int64_t MinimumImageBytes = MinimumImageSectors * SectorSize;
 
@@ -80,3 +82,5 @@ class TCacheThread {
   int FPriorityBand = -1;
   std::thread FThread;
 };
+
+} // namespace pv

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace pv {
+
 class TCompletionEvent;
 
 // Request codes (byte 0 of every block).
@@ -135,3 +137,5 @@ struct TAbortRequest {
   TAbortBlock Block{};
   const TCommandRequest* Request = nullptr;
 };
+
+} // namespace pv

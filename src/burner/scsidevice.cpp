@@ -11,6 +11,8 @@
 #include "burner/completionevent.h"
 #include "burner/scsitexts.h"
 
+namespace pv {
+
 std::atomic<bool> CloseImmediate{false};
 std::atomic<uint16_t> CurrentDiscType{0};
 
@@ -290,3 +292,5 @@ void TSCSIDevice::PostDebugMessage(const std::string& Text, uint8_t mType) {
   if (DebugWindow) DebugWindow->AddLine(Text);
   if (OnDebugMessage) OnDebugMessage(this, Text, mType);
 }
+
+} // namespace pv

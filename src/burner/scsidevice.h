@@ -16,6 +16,8 @@
 #include "burner/mmcreplies.h"
 #include "burner/requestblock.h"
 
+namespace pv {
+
 class TSCSIDevice;
 class TCompletionEvent;
 
@@ -157,3 +159,5 @@ class TSCSIDevice {
   std::array<uint8_t, 512> FScratch{};
   std::array<uint8_t, 512> FPageArea{};
 };
+
+} // namespace pv

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
+namespace pv {
+
 namespace {
 
 struct TSensePair {
@@ -448,3 +450,5 @@ const std::array<std::string, 256>& CommandNames() {
   }();
   return names;
 }
+
+} // namespace pv

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pv {
+
 // Text for a request's status bytes; Busy is cleared, and set for "TARGET BUSY".
 std::string StatusText(uint8_t Status, uint8_t HostAdapterStatus, uint8_t TargetStatus, bool& Busy);
 
@@ -17,3 +19,5 @@ std::string AdditionalSenseText(uint8_t ASC, uint8_t ASCQ);
 
 // Names of the operation codes: 22 characters, or the code as 2 hex digits.
 const std::array<std::string, 256>& CommandNames();
+
+} // namespace pv

@@ -17,6 +17,8 @@
 
 #include "burner/ospassthrough.h"
 
+namespace pv {
+
 namespace {
 
 constexpr char FirstLetter = 'D';
@@ -111,5 +113,7 @@ class TLinuxPassThrough : public TPassThrough {
 }  // namespace
 
 std::unique_ptr<TPassThrough> CreateOSPassThrough() { return std::make_unique<TLinuxPassThrough>(); }
+
+} // namespace pv
 
 #endif

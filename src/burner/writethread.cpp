@@ -17,6 +17,8 @@
 #include "burner/ptemulation.h"
 #include "burner/readcache.h"
 
+namespace pv {
+
 namespace {
 
 const char* const AbortedText = "OPERATION ABORTED BY USER";
@@ -244,3 +246,5 @@ void TThWrite::Complete()
     done();
   }
 }
+
+} // namespace pv

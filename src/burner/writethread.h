@@ -7,6 +7,8 @@
 
 #include "burner/readcache.h"
 
+namespace pv {
+
 class TDiscBurner;
 
 class TThWrite {
@@ -35,3 +37,5 @@ class TThWrite {
   int FRetryCountdown = 5;
   TCacheBlock FBuffer;
 };
+
+} // namespace pv

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace pv {
+
 TBitmap32::TBitmap32(const TBitmap32& other)
 {
   *this = other;
@@ -82,3 +84,5 @@ bool TBitmap32::operator==(const TBitmap32& other) const
   return FWidth == other.FWidth && FHeight == other.FHeight &&
          (Empty() || std::memcmp(Bits(), other.Bits(), PixelCount() * sizeof(TColor32)) == 0);
 }
+
+} // namespace pv

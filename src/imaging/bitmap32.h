@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace pv {
+
 // Byte-wise pixel code (JPEG rows as B, G, R, A) relies on this.
 static_assert(std::endian::native == std::endian::little, "TBitmap32 assumes a little-endian machine");
 
@@ -83,3 +85,5 @@ private:
   int FHeight = 0;
   std::unique_ptr<TColor32[]> FBits;
 };
+
+} // namespace pv

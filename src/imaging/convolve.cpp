@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace pv {
+
 void Convolve5x5(const std::array<std::int32_t, 25>& kernel, std::uint16_t divisor, TBitmap32& bitmap)
 {
   if (divisor == 0) throw std::invalid_argument("convolution divisor is 0");
@@ -29,3 +31,5 @@ void Convolve5x5(const std::array<std::int32_t, 25>& kernel, std::uint16_t divis
     }
   }
 }
+
+} // namespace pv

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <stdexcept>
 
+namespace pv {
+
 namespace {
 
 // The edits write dst row by row from other rows of src, so they need src intact.
@@ -113,3 +115,5 @@ void Crop(const TBitmap32& src, const TRect& r, TBitmap32& dst)
       std::memcpy(d.ScanLine(y - r.Top), s.ScanLine(y) + r.Left, std::size_t(r.Width()) * sizeof(TColor32));
   });
 }
+
+} // namespace pv

@@ -4,6 +4,8 @@
 
 #include "imaging/bitmap32.h"
 
+namespace pv {
+
 // dst(x, y) := src(W - 1 - x, y).
 void FlipHorizontal(const TBitmap32& src, TBitmap32& dst);
 // dst(x, y) := src(x, H - 1 - y).
@@ -33,3 +35,5 @@ TRect CropBounds(const TFloatRect& frame, int width, int height);
 // dst := the pixels of src inside r. Throws std::invalid_argument for a rectangle that is empty
 // or reaches outside src.
 void Crop(const TBitmap32& src, const TRect& r, TBitmap32& dst);
+
+} // namespace pv

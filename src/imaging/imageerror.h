@@ -4,8 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+namespace pv {
+
 class EImageError : public std::runtime_error {
 public:
   EImageError(const std::string& fileName, const std::string& cause)
       : std::runtime_error(fileName + ": " + cause) {}
 };
+
+} // namespace pv

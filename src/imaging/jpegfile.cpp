@@ -17,6 +17,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+namespace pv {
+
 namespace {
 
 // A hostile progressive file can make libjpeg spin through endless tiny scans.
@@ -273,3 +275,5 @@ void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality)
   std::filesystem::remove(tempName, ec);
   throw EImageError(fileName, cause);
 }
+
+} // namespace pv

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pv {
+
 // Quality of thumbnail files (the library's default), independent of the user's setting.
 inline constexpr int ThumbnailQuality = 90;
 
@@ -21,3 +23,5 @@ TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::stri
 // libjpeg to 1..100. The file is written beside its target and renamed over it, so an
 // existing file is either replaced whole or left as it was.
 void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality);
+
+} // namespace pv

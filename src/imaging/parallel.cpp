@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace pv {
+
 void ParallelBands(int count, std::int64_t work, const std::function<void(int, int)>& body)
 {
   // Below this a thread start costs more than it saves.
@@ -28,3 +30,5 @@ void ParallelBands(int count, std::int64_t work, const std::function<void(int, i
   body(0, int(std::int64_t(count) / threads));
   for (auto& h : helpers) h.join();
 }
+
+} // namespace pv

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+namespace pv {
+
 TPrefault::TPrefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
@@ -36,3 +38,5 @@ TPrefault::~TPrefault()
   FStop = true;
   if (FThread.joinable()) FThread.join();
 }
+
+} // namespace pv

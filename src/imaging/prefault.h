@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <thread>
 
+namespace pv {
+
 class TPrefault {
 public:
   TPrefault(void* data, std::size_t bytes);
@@ -17,3 +19,5 @@ private:
   std::atomic<bool> FStop{false};
   std::thread FThread;
 };
+
+} // namespace pv

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace pv {
+
 namespace {
 
 // For each target position, the source positions and weights (multiples of 1/256, summing to 256).
@@ -118,3 +120,5 @@ TBitmap32 Resample(const TBitmap32& src, TRect srcRect, int dstWidth, int dstHei
   });
   return dst;
 }
+
+} // namespace pv

@@ -3,6 +3,8 @@
 
 #include "imaging/bitmap32.h"
 
+namespace pv {
+
 enum TStretchFilter {
   sfNearest,  // the source pixel under each target pixel's centre
   sfLinear,   // triangle filter, widened when shrinking so every source pixel counts
@@ -13,3 +15,5 @@ enum TStretchFilter {
 // Resamples the rectangle srcRect of src (clipped to src) into a new bitmap of dstWidth x dstHeight,
 // all four channels alike. An empty source rectangle or target size gives an empty bitmap.
 TBitmap32 Resample(const TBitmap32& src, TRect srcRect, int dstWidth, int dstHeight, TStretchFilter filter);
+
+} // namespace pv

@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+namespace pv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,3 +58,5 @@ TThumbSizes MakeThumbnailFile(const TBitmap32& workImage, const std::string& nam
   sizes.ThumbSize = FileSize(thumbPath);
   return sizes;
 }
+
+} // namespace pv

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pv {
+
 struct TThumbSizes {
   std::int32_t ImageSize = 0;  // bytes of the photo's image file
   std::int32_t ThumbSize = 0;  // bytes of its thumbnail file
@@ -23,3 +25,5 @@ TThumbnailer OrganizerThumbnailer();
 // image file cannot be measured or the thumbnail cannot be written.
 TThumbSizes MakeThumbnailFile(const TBitmap32& workImage, const std::string& name, const std::string& imageDir,
                               const std::string& thumbDir, int quality = ThumbnailQuality);
+
+} // namespace pv

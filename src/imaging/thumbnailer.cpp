@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace pv {
+
 namespace {
 
 // Source-over per channel: (a * colour + (255 - a) * old) / 255.
@@ -134,3 +136,5 @@ bool TThumbnailer::MakeThumbnail(const TBitmap32& source, TBitmap32& dest) const
               BevelColorDark);
   return true;
 }
+
+} // namespace pv

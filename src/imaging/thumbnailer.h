@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace pv {
+
 enum TThumbMode {
   tmCenter,   // whole source fitted and centred in a box of exactly Width x Height
   tmClip,     // as tmCenter, but the result shrinks to the fitted image, placed top left
@@ -50,3 +52,5 @@ public:
 // contrast, the other way round for a negative one. The horizontal lines own the corners.
 void DrawBevel(TBitmap32& bitmap, int left, int top, int right, int bottom, int bevelWidth, int contrast,
                TColor lightColor, TColor darkColor);
+
+} // namespace pv

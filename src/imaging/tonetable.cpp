@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace pv {
+
 TToneTable IdentityToneTable()
 {
   TToneTable t;
@@ -70,3 +72,5 @@ void ApplyToneTable(const TToneTable& table, const TBitmap32& source, TBitmap32&
     }
   });
 }
+
+} // namespace pv

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace pv {
+
 using TToneTable = std::array<std::uint8_t, 256>;
 
 TToneTable IdentityToneTable();
@@ -19,3 +21,5 @@ TToneTable BuildToneTable(std::int8_t brightness, std::int8_t contrast, std::int
 // dest takes source's size; every pixel gets its colour channels mapped and alpha 255.
 // source and dest may be the same bitmap.
 void ApplyToneTable(const TToneTable& table, const TBitmap32& source, TBitmap32& dest);
+
+} // namespace pv

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/sector.h"
+
 namespace pv {
 
 class TByteReader;
 class TByteWriter;
-
-constexpr uint32_t SectorSize = 2048;
 
 // Size in 2048-byte sectors, rounded up.
 constexpr uint32_t SectorsOf(uint32_t bytes) { return (bytes >> 11) + ((bytes & 0x7FF) ? 1 : 0); }

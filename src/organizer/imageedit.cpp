@@ -34,14 +34,14 @@ void TMainForm::CommitEdit()
 void TMainForm::FlipHorizontal()
 {
   if (FWorkImage.Empty()) return;
-  ::FlipHorizontal(FWorkImage, FImgView->Bitmap());
+  pv::FlipHorizontal(FWorkImage, FImgView->Bitmap());
   CommitEdit();
 }
 
 void TMainForm::FlipVertical()
 {
   if (FWorkImage.Empty()) return;
-  ::FlipVertical(FWorkImage, FImgView->Bitmap());
+  pv::FlipVertical(FWorkImage, FImgView->Bitmap());
   CommitEdit();
 }
 

@@ -22,9 +22,10 @@ class QMouseEvent;
 class QSplitter;
 class QSpinBox;
 class QToolBar;
-class TDiscBurner;
 
 namespace pv {
+
+class TDiscBurner;
 
 class TAlbum;
 class TAlbumTree;

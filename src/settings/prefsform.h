@@ -17,9 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
-class TSCSIDevice;
 
 namespace pv {
+
+class TSCSIDevice;
 
 // The names of the installed scanner sources; empty when there is no scanner service.
 using TScanSources = std::function<std::vector<std::string>()>;

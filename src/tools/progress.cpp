@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace pv {
+
 std::string ProgressLine(int64_t Done, int64_t Total, double Seconds)
 {
   constexpr int width = 30;
@@ -20,3 +22,5 @@ std::string ProgressLine(int64_t Done, int64_t Total, double Seconds)
                 rate / 1e6, left);
   return line;
 }
+
+} // namespace pv

@@ -16,6 +16,8 @@
 #include "burner/imagetree.h"
 #include "progress.h"
 
+using namespace pv;
+
 namespace {
 
 const char* const Usage =

@@ -4,6 +4,8 @@
 #include "burner/scsidevice.h"
 #include "transport_fakes.h"
 
+namespace pv {
+
 namespace {
 
 struct TLine {
@@ -410,3 +412,5 @@ TEST_F(Execution, DebugWindowReceivesLines) {
 }
 
 }  // namespace
+
+} // namespace pv

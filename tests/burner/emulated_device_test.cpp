@@ -11,6 +11,8 @@
 #include "burner/ptemulation.h"
 #include "burner/scsidevice.h"
 
+namespace pv {
+
 namespace {
 
 class EmulatedDevice : public ::testing::Test {
@@ -96,3 +98,5 @@ TEST_F(EmulatedDevice, NotReadyDriveRunsOutOfTime) {
 }
 
 }  // namespace
+
+} // namespace pv

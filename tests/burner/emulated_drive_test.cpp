@@ -10,6 +10,8 @@
 #include "burner/emulateddrive.h"
 #include "burner/mmcreplies.h"
 
+namespace pv {
+
 namespace {
 
 using TSenseCode = std::tuple<int, int, int>;  // key, ASC, ASCQ
@@ -401,3 +403,5 @@ TEST(EmulatedSetting, ParsesDrives) {
 }
 
 }  // namespace
+
+} // namespace pv

@@ -7,6 +7,8 @@
 #include "burner/isoimage.h"
 #include "image_support.h"
 
+namespace pv {
+
 using namespace imagetest;
 
 namespace {
@@ -338,3 +340,5 @@ TEST_F(ImageHeader, NamesThatNoRecordHoldsAreShortenedAndStayDistinct)
 }
 
 } // namespace
+
+} // namespace pv

@@ -10,6 +10,8 @@
 #include "burner/imagetree.h"
 #include "image_support.h"
 
+namespace pv {
+
 using namespace imagetest;
 namespace fs = std::filesystem;
 
@@ -204,3 +206,5 @@ TEST_F(ImageReaders, ImageAtTheNextWritableAddress)
 }
 
 } // namespace
+
+} // namespace pv

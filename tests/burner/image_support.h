@@ -1,12 +1,18 @@
 #pragma once
 // Helpers of the image tests: sector access into a built header and small source trees.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "burner/discburner.h"
+#include "burner/dispatcherqueue.h"
 #include "burner/isoimage.h"
+
+namespace pv {
 
 namespace imagetest {
 
@@ -76,12 +82,6 @@ inline std::string Content(size_t size, unsigned variant)
 
 } // namespace imagetest
 
-#include <chrono>
-#include <thread>
-
-#include "burner/discburner.h"
-#include "burner/dispatcherqueue.h"
-
 namespace imagetest {
 
 // A burner whose events run on the test's thread, as the GUI's run on its own.
@@ -133,3 +133,5 @@ inline std::string ReadAll(const std::string& path)
 }
 
 } // namespace imagetest
+
+} // namespace pv

@@ -7,6 +7,8 @@
 #include "burner/imagetree.h"
 #include "image_support.h"
 
+namespace pv {
+
 using namespace imagetest;
 
 namespace {
@@ -35,3 +37,5 @@ TEST(AddFolderTree, MirrorsTheFoldersInNameOrder)
 }
 
 } // namespace
+
+} // namespace pv

@@ -6,6 +6,8 @@
 #include "burner/scsidevice.h"
 #include "transport_fakes.h"
 
+namespace pv {
+
 namespace {
 
 using TAnswer = std::function<void(TCommandRequest&)>;
@@ -470,3 +472,5 @@ TEST_F(Mmc, WaitUnitReadyOnQuirkDriveWaitsForTestUnitReadyFirst) {
 }
 
 }  // namespace
+
+} // namespace pv

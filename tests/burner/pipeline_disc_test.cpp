@@ -9,6 +9,8 @@
 #include "burner/ptemulation.h"
 #include "image_support.h"
 
+namespace pv {
+
 using namespace imagetest;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(PipelineDisc, DeletedSourceFailsBeforeAnyWrite)
 }
 
 } // namespace
+
+} // namespace pv

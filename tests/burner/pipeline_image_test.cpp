@@ -9,6 +9,8 @@
 #include "burner/readcache.h"
 #include "image_support.h"
 
+namespace pv {
+
 using namespace imagetest;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(CacheThread, PrimesWithAFullCacheOrTheWholeImage)
 }
 
 } // namespace
+
+} // namespace pv

@@ -4,6 +4,8 @@
 
 #include "burner/scsitexts.h"
 
+namespace pv {
+
 namespace {
 
 struct TStatusCase {
@@ -128,3 +130,5 @@ TEST(CommandNames, HexCodesAndPaddedNames) {
 }
 
 }  // namespace
+
+} // namespace pv

@@ -13,6 +13,8 @@
 #include "burner/ptemulation.h"
 #include "burner/requestblock.h"
 
+namespace pv {
+
 // Drives of a pretend machine, answering INQUIRY and whatever Answer says.
 struct TFakeDrive {
   char Letter = 'D';
@@ -135,3 +137,5 @@ inline void CheckCondition(TCommandRequest& Request, uint8_t Key, uint8_t ASC, u
   Request.Block.Sense[12] = ASC;
   Request.Block.Sense[13] = ASCQ;
 }
+
+} // namespace pv

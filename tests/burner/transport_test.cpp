@@ -9,6 +9,8 @@
 #include "burner/scsidevice.h"
 #include "transport_fakes.h"
 
+namespace pv {
+
 namespace {
 
 class Transport : public ::testing::Test {
@@ -223,3 +225,5 @@ TEST(TransportSystem, MachineWithoutOpticalDriveLoadsNothingQuickly) {
 }
 
 }  // namespace
+
+} // namespace pv

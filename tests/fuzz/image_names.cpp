@@ -9,6 +9,8 @@
 
 #include "burner/isoimage.h"
 
+using namespace pv;
+
 namespace {
 
 // The one source file every entry points at, removed when the run ends.

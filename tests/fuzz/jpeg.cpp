@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace pv;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   // A smaller pixel limit keeps each run inside the fuzzer's memory limit.

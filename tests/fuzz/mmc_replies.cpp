@@ -8,6 +8,8 @@
 #include "burner/mmcreplies.h"
 #include "burner/scsidevice.h"
 
+using namespace pv;
+
 namespace {
 
 const uint8_t* Input = nullptr;

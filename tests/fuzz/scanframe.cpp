@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   frame.Depth = fields[4] % 17;
   const bool first = fields[5] & 1;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 12, size - 12);
-  TBitmap32 image;
+  pv::TBitmap32 image;
   std::string error;
   (void)pv::ScanFrameLimit(frame);
   if (!first) pv::StoreScanFrame(frame, bytes, true, image, error);

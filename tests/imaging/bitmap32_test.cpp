@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace pv {
+
 TEST(Bitmap32, PixelLayoutMatchesArgb32InMemory)
 {
   TBitmap32 b(2, 1);
@@ -76,3 +78,5 @@ TEST(Bitmap32, FillRectAndDrawClipAtTheEdges)
   EXPECT_EQ(b.Pixel(2, 2), 0u);
   EXPECT_EQ(b.Pixel(0, 1), 7u);
 }
+
+} // namespace pv

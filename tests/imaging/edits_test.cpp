@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace pv {
+
 TEST(Edits, FlipsMirrorAndTwiceRestore)
 {
   const TBitmap32 work = NumberedImage(7, 4);
@@ -107,3 +109,5 @@ TEST(Edits, CropCopiesTheRectangleAndRefusesAnEmptyOne)
   EXPECT_THROW(Crop(work, {5, 0, 11, 4}, view), std::invalid_argument);
   EXPECT_EQ(view.Width(), 5);  // a refused crop leaves the target as it was
 }
+
+} // namespace pv

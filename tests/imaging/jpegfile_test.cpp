@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+namespace pv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(JpegFile, WriteFailuresNameTheFileAndKeepTheOldOne)
   SaveJpeg(source, existing.string(), 90);
   EXPECT_EQ(LoadJpeg(existing.string()).Width(), 8);
 }
+
+} // namespace pv

@@ -3,6 +3,8 @@
 
 #include "imaging/bitmap32.h"
 
+namespace pv {
+
 // Smooth colour gradient with a little texture, opaque.
 inline TBitmap32 GradientImage(int width, int height)
 {
@@ -22,3 +24,5 @@ inline TBitmap32 NumberedImage(int width, int height)
     for (int x = 0; x < width; ++x) b.SetPixel(x, y, 0xFF000000u | std::uint32_t(y * width + x));
   return b;
 }
+
+} // namespace pv

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace pv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,3 +84,5 @@ TEST_F(ThumbFile, FailuresNameTheFileAndWriteNothing)
     EXPECT_EQ(std::string(e.what()).rfind(noThumbs + "b.jpg: ", 0), 0u) << e.what();
   }
 }
+
+} // namespace pv

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace pv {
+
 namespace {
 
 TBitmap32 Solid(int width, int height, TColor32 colour)
@@ -255,3 +257,5 @@ TEST(Resample, NearestEnlargingRepeatsPixels)
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(out.Pixel(x, y), source.Pixel(x / 2, y / 2));
 }
+
+} // namespace pv

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pv {
+
 TEST(ToneTable, SliderPositionsGiveTheKnownLevels)
 {
   struct Case {
@@ -65,3 +67,5 @@ TEST(ToneTable, ApplyMapsColourChannelsAndMakesPixelsOpaque)
   ApplyToneTable(t, dest, dest);
   EXPECT_EQ(dest.Pixel(0, 0), ARGB(255, 99, 5, 30));  // 99 and 5 map to themselves
 }
+
+} // namespace pv

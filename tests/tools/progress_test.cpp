@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pv {
+
 TEST(ProgressLine, ShowsShareRateAndTimeLeft)
 {
   EXPECT_EQ(ProgressLine(0, 100000000, 0), "[                              ]   0%     0.0 MB/s   --:-- left");
@@ -9,3 +11,5 @@ TEST(ProgressLine, ShowsShareRateAndTimeLeft)
   EXPECT_EQ(ProgressLine(100000000, 100000000, 4), "[##############################] 100%    25.0 MB/s    0:00 left");
   EXPECT_EQ(ProgressLine(0, 0, 1), "[##############################] 100%     0.0 MB/s   --:-- left");
 }
+
+} // namespace pv

@@ -7,6 +7,8 @@
 
 #include "../temp_folder.h"
 
+namespace pv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -140,3 +142,5 @@ TEST_F(Pvdisc, WriteMakesTheSameDiscAsTheImageAndRefusesAFullDisc)
 }
 
 } // namespace
+
+} // namespace pv
