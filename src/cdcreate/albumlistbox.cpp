@@ -21,7 +21,9 @@ TAlbumListBox::TAlbumListBox(QWidget* parent) : QTreeWidget(parent)
   setHeaderLabels({"Album Name", "Size (MB)"});
   header()->setSectionsClickable(false);
   header()->setStretchLastSection(false);
-  header()->resizeSection(0, 150);
+  header()->setMinimumSectionSize(60);
+  // The name takes what the size column leaves, so both columns stay in view.
+  header()->setSectionResizeMode(0, QHeaderView::Stretch);
   header()->resizeSection(1, 100);
   headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   setRootIsDecorated(false);

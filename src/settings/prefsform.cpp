@@ -74,8 +74,11 @@ void TPrefsForm::CreateControls()
   grid->addWidget(lblCDR, 1, 0);
   grid->addWidget(cbxCDR, 1, 1);
   grid->addWidget(lblCDDesc, 2, 0, 1, 3);
-  grid->addWidget(new QLabel("JPEG Image Quality:"), 3, 0);
-  grid->addWidget(udQuality, 3, 1);
+  auto* quality = new QHBoxLayout;
+  quality->addWidget(new QLabel("JPEG Image Quality:"));
+  quality->addWidget(udQuality);
+  quality->addStretch();
+  grid->addLayout(quality, 3, 0, 1, 3);
   grid->addWidget(new QLabel("\"Base\" Storage Folder:"), 4, 0, 1, 2);
   grid->addWidget(btnDirSelect, 4, 2);
   grid->addWidget(edStorage, 5, 0, 1, 3);
@@ -85,6 +88,7 @@ void TPrefsForm::CreateControls()
   buttons->addWidget(btnOk);
   buttons->addWidget(btnCancel);
   grid->addLayout(buttons, 6, 0, 1, 3);
+  grid->setColumnStretch(1, 1);
 
   connect(cbxCDR, &QComboBox::currentIndexChanged, this, &TPrefsForm::cbxCDRChange);
   connect(cbxScanners, &QComboBox::currentIndexChanged, this,
