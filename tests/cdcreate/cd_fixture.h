@@ -93,15 +93,14 @@ protected:
   {
     if (FOldTemp.empty()) ::unsetenv("TMPDIR");
     else ::setenv("TMPDIR", FOldTemp.c_str(), 1);
-    if (FDrives) {
-      SptiShutdown();
-      ASPILoaded = false;
-      SendRequestEntry = nullptr;
-      SupportInfoEntry = nullptr;
-      ASPILayerName.clear();
-      ReleaseAfterCommand = false;
-      SetPassThrough(nullptr);
-    }
+    // Every test starts without a loaded drive layer.
+    SptiShutdown();
+    ASPILoaded = false;
+    SendRequestEntry = nullptr;
+    SupportInfoEntry = nullptr;
+    ASPILayerName.clear();
+    ReleaseAfterCommand = false;
+    SetPassThrough(nullptr);
   }
 
   std::string Base() const { return FBase.Path() + "/"; }

@@ -8,6 +8,7 @@
 #include "cd_fixture.h"
 #include "cdcreate/discwriter.h"
 #include "model/albumlist.h"
+#include "settings/prefs.h"
 
 namespace pv {
 namespace {
@@ -154,6 +155,23 @@ TEST_F(DiscWriter, AbortStopsTheDiscWrite)
   EXPECT_EQ(WaitDone(), "Error: OPERATION ABORTED BY USER");
   EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());
+}
+
+// The recorder pvdesk finds when PICTORVALE_EMULATED_DRIVE is set. The setting is read once per
+// process, so this is the only test here that reaches the drives without a pass-through of its own.
+TEST_F(DiscWriter, DiscOnTheRecorderOfTheEnvironmentSetting)
+{
+  ::setenv("PICTORVALE_EMULATED_DRIVE", ("Y:cd-r:" + Scratch("env.disc")).c_str(), 1);
+  ASSERT_TRUE(Burner.InitializeASPI(true));
+  ::unsetenv("PICTORVALE_EMULATED_DRIVE");
+  ASSERT_EQ(Burner.DeviceList.size(), 1u);
+  EXPECT_EQ(DriveTextOf(Burner.DeviceList[0]), "Y:");
+  ASSERT_TRUE(Writer.SelectWriter('Y', false));
+  Writer.Prepare(Contents(), false, false);
+  ASSERT_TRUE(Writer.FitsOnDisc());
+  Writer.StartDisc();
+  EXPECT_EQ(WaitDone(), "CD created.");
+  ExpectDiscContents(Scratch("env.disc"), {First.get(), Second.get()}, ImageDir());
 }
 
 TEST(CompletionText, ErrorOrSuccess)
