@@ -1,6 +1,9 @@
 // The CD window on the offscreen platform: capacity, space figures, moving albums, and writes
 // to an ISO file and to an emulated CD-R, with its questions answered by the test.
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -274,6 +277,37 @@ TEST_F(CDForm, WritesADiscOnTheConfiguredWriter)
   EXPECT_EQ(Asked.back(), "Layout Error: Not enough free space on CD!");
   EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());
+}
+
+TEST_F(CDForm, AbortEndsTheDiscWrite)
+{
+  UseDrives("E:cd-r:" + Scratch("blank.disc"));
+  ASSERT_TRUE(Burner.InitializeASPI(true));
+  SetWriter("E:");
+  Open(Press(QMessageBox::Ok));
+  Form->btnCopyAll->click();
+  // The write thread holds before its first block until the user has clicked "Abort Write".
+  std::atomic<bool> clicked{false};
+  const std::thread::id ui = std::this_thread::get_id();
+  Burner.Sleep = [&clicked, ui](int32_t) {
+    while (std::this_thread::get_id() != ui && !clicked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [this, &clicked] {
+    if (clicked || !Form->btnAbort->isVisible()) return;
+    EXPECT_EQ(Message(), "Writing the CD");
+    EXPECT_FALSE(Form->btnClose->isEnabled());
+    Form->reject();  // no closing while the write runs
+    EXPECT_TRUE(Form->isVisible());
+    Form->btnAbort->click();
+    EXPECT_TRUE(Form->btnAbort->isHidden());
+    EXPECT_FALSE(Form->btnBurn->isEnabled());
+    clicked = true;
+  });
+  clicker.start(5);
+  EXPECT_EQ(Write(), "Error: OPERATION ABORTED BY USER");
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(NoStagingLeft());
 }
 
 TEST_F(CDForm, DeclinedDiscAssumesACDR)
