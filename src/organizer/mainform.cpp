@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "burner/discburner.h"
+#include "cdcreate/cdform.h"
 #include "dialogs/delalbumform.h"
 #include "dialogs/delphotoform.h"
 #include "dialogs/photoform.h"
@@ -151,6 +152,7 @@ void TMainForm::CreateActions()
   connect(A_Discard, &QAction::triggered, this, &TMainForm::tbDiscardClick);
   connect(A_NewAlbum, &QAction::triggered, this, &TMainForm::A_NewAlbumExecute);
   connect(A_SaveAlbums, &QAction::triggered, this, &TMainForm::SaveAlbums);
+  connect(A_CreateCD, &QAction::triggered, this, &TMainForm::CreateCD);
 }
 
 void TMainForm::CreateToolBars()
@@ -294,6 +296,7 @@ void TMainForm::CreateMenus()
   file->addAction(A_SaveAlbums);
   file->addSeparator();
   FilePrefs = file->addAction("&Preferences...");
+  connect(FilePrefs, &QAction::triggered, this, &TMainForm::FilePrefsClick);
   QMenu* toolbars = file->addMenu("&Toolbars");
   FileTools = toolbars->addAction("&File Tools");
   PositionTools = toolbars->addAction("Image &Sizing and Rotation");
@@ -405,8 +408,15 @@ void TMainForm::UpdateActions()
   for (QAction* action : {A_NewAlbum, A_Scan, A_NewImage}) action->setEnabled(FActivated);
   SelectSource->setEnabled(FActivated && !SelectSource->isEmpty());
   A_SaveAlbums->setEnabled(FActivated && hasNodes);
-  // The CD window and the preferences dialog are not part of this window yet.
-  for (QAction* action : {A_CreateCD, FilePrefs}) action->setEnabled(false);
+  A_CreateCD->setEnabled(FActivated && hasNodes);
+  FilePrefs->setEnabled(FActivated);
+}
+
+// The CD window loads the albums from their files, so unsaved changes go to disk first.
+void TMainForm::CreateCD()
+{
+  if (FAlbumsChanged && !SaveAlbums()) return;
+  ShowCDWindow(this, *FBurner, FAlbumDir, FImageDir, FThumbDir);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

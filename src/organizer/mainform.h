@@ -181,6 +181,8 @@ private:
   void UseStorageFolders(const std::string& base);
   void ToolbarCheck(int tag);
   void HelpAboutClick();
+  void CreateCD();
+  void FilePrefsClick();
   void ApplyImageFit();
   void SetImageFit(uint8_t fit);
   void ShowThumbnail(const std::string& imageFile);

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/names.h"
 #include "settings/prefs.h"
+#include "settings/prefsform.h"
 
 namespace pv {
 
@@ -95,6 +96,12 @@ void TMainForm::StoreSettings() const
   const QRect normal = normalGeometry();
   WriteWindowPlacement("MainWindow", {normal.x(), normal.y(), normal.width(), normal.height(),
                                       isMaximized() ? 2 : isMinimized() ? 1 : 0});
+}
+
+void TMainForm::FilePrefsClick()
+{
+  ShowPrefsDialog(this, *FBurner, DefaultBaseFolder(), [this] { return FScanner->Sources(); });
+  CheckStorageFolders();
 }
 
 void TMainForm::CheckStorageFolders()
