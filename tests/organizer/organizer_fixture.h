@@ -99,16 +99,16 @@ protected:
     TAlbum album;
     album.Title = title;
     album.Position = position;
-    for (const TPhotoSpec& spec : photos) {
+    for (const TPhotoSpec& wanted : photos) {
       // Every photo its own plain colour, so a test can tell which picture is shown.
-      const uint32_t colour = 0xFF000000 | (std::hash<std::string>{}(spec.ImageFile) & 0xFFFFFF);
-      const std::string image = folder + "Images/" + spec.ImageFile;
-      const std::string thumb = folder + "Albums/Thumbs/" + spec.ImageFile;
+      const uint32_t colour = 0xFF000000 | (std::hash<std::string>{}(wanted.ImageFile) & 0xFFFFFF);
+      const std::string image = folder + "Images/" + wanted.ImageFile;
+      const std::string thumb = folder + "Albums/Thumbs/" + wanted.ImageFile;
       if (!fs::exists(image)) WriteJpeg(image, 160, 120, colour);
       if (!fs::exists(thumb)) WriteJpeg(thumb, 120, 90, colour);
       auto photo = std::make_unique<TPhoto>();
-      photo->ImageFile = spec.ImageFile;
-      photo->Caption = spec.Caption;
+      photo->ImageFile = wanted.ImageFile;
+      photo->Caption = wanted.Caption;
       photo->ImageSize = static_cast<uint32_t>(fs::file_size(image));
       photo->ThumbSize = static_cast<uint32_t>(fs::file_size(thumb));
       album.AddPhoto(std::move(photo));

@@ -15,10 +15,10 @@ namespace {
 
 class SlideShowTest : public DiscTest {
 protected:
-  void Open(const TDiscAlbum& spec)
+  void Open(const TDiscAlbum& wanted)
   {
-    WriteDisc({spec});
-    Album = MakeAlbum(spec);
+    WriteDisc({wanted});
+    Album = MakeAlbum(wanted);
     Show = std::make_unique<TSlideShowForm>(nullptr, Album.get(), Root());
     Show->resize(800, 600);
     Show->show();

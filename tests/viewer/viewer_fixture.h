@@ -55,11 +55,11 @@ protected:
   std::string Root() const { return FDisc.Path() + "/"; }
   void WriteFile(const std::string& name, const std::string& bytes) const { FDisc.Write(name, bytes); }
 
-  static std::unique_ptr<TAlbum> MakeAlbum(const TDiscAlbum& spec)
+  static std::unique_ptr<TAlbum> MakeAlbum(const TDiscAlbum& wanted)
   {
     auto album = std::make_unique<TAlbum>();
-    album->Title = spec.Title;
-    for (const TDiscPhoto& photoSpec : spec.Photos) {
+    album->Title = wanted.Title;
+    for (const TDiscPhoto& photoSpec : wanted.Photos) {
       auto photo = std::make_unique<TPhoto>();
       photo->ImageFile = photoSpec.ImageFile;
       photo->Caption = photoSpec.Caption;
@@ -73,8 +73,8 @@ protected:
   {
     std::vector<std::unique_ptr<TAlbum>> owned;
     std::vector<const TAlbum*> list;
-    for (const TDiscAlbum& spec : albums) {
-      owned.push_back(MakeAlbum(spec));
+    for (const TDiscAlbum& wanted : albums) {
+      owned.push_back(MakeAlbum(wanted));
       list.push_back(owned.back().get());
     }
     return AlbumListBytes(list);
