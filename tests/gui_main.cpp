@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,19 @@ TUrlCatcher* Catcher = nullptr;
 
 QUrl LastOpenedUrl() { return Catcher->Last; }
 void ForgetOpenedUrl() { Catcher->Last = QUrl(); }
+
+void AnswerNextModal(QObject* owner, std::function<void(QWidget*)> answer)
+{
+  auto* timer = new QTimer(owner);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(dialog);
+  });
+  timer->start(5);
+}
 
 } // namespace pv
 

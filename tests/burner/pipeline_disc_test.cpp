@@ -8,6 +8,7 @@
 #include "burner/emulateddrive.h"
 #include "burner/ptemulation.h"
 #include "image_support.h"
+#include "transport_reset.h"
 
 namespace pv {
 
@@ -44,13 +45,7 @@ class PipelineDisc : public ::testing::Test {
   PipelineDisc() { SetPassThrough(&Drives); }
   ~PipelineDisc() override
   {
-    SptiShutdown();
-    ASPILoaded = false;
-    SendRequestEntry = nullptr;
-    SupportInfoEntry = nullptr;
-    ASPILayerName.clear();
-    ReleaseAfterCommand = false;
-    SetPassThrough(nullptr);
+    ResetTransports();
   }
 
   // A blank disc of the given media in drive E:, selected, with an image's worth of files.

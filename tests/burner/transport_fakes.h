@@ -12,6 +12,7 @@
 #include "burner/passthrough.h"
 #include "burner/ptemulation.h"
 #include "burner/requestblock.h"
+#include "transport_reset.h"
 
 namespace pv {
 
@@ -74,13 +75,7 @@ class TFakeMachine {
   TFakePassThrough OS;
   TFakeMachine() { SetPassThrough(&OS); }
   ~TFakeMachine() {
-    SptiShutdown();
-    ASPILoaded = false;
-    SendRequestEntry = nullptr;
-    SupportInfoEntry = nullptr;
-    ASPILayerName.clear();
-    ReleaseAfterCommand = false;
-    SetPassThrough(nullptr);
+    ResetTransports();
   }
 };
 

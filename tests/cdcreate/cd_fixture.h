@@ -18,6 +18,7 @@
 #include "model/album.h"
 #include "platform/files.h"
 #include "temp_folder.h"
+#include "../burner/transport_reset.h"
 
 namespace pv {
 
@@ -94,13 +95,7 @@ protected:
     if (FOldTemp.empty()) ::unsetenv("TMPDIR");
     else ::setenv("TMPDIR", FOldTemp.c_str(), 1);
     // Every test starts without a loaded drive layer.
-    SptiShutdown();
-    ASPILoaded = false;
-    SendRequestEntry = nullptr;
-    SupportInfoEntry = nullptr;
-    ASPILayerName.clear();
-    ReleaseAfterCommand = false;
-    SetPassThrough(nullptr);
+    ResetTransports();
   }
 
   std::string Base() const { return FBase.Path() + "/"; }

@@ -24,6 +24,7 @@
 #include "cdcreate/cdsizeform.h"
 #include "cdcreate/space.h"
 #include "settings/prefs.h"
+#include "../gui_main.h"
 
 namespace pv {
 namespace {
@@ -68,19 +69,7 @@ protected:
     QTest::qWait(20);
   }
 
-  // Runs answer on the next modal dialog as soon as it shows.
-  void AnswerNext(std::function<void(QWidget*)> answer)
-  {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (!dialog) return;
-      timer->stop();
-      timer->deleteLater();
-      answer(dialog);
-    });
-    timer->start(5);
-  }
+  void AnswerNext(std::function<void(QWidget*)> answer) { AnswerNextModal(nullptr, std::move(answer)); }
 
   // The answer to a message box: records its caption and text, presses button.
   std::function<void(QWidget*)> Press(QMessageBox::StandardButton button)

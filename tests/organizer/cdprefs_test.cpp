@@ -61,8 +61,8 @@ TEST_F(OrganizerTest, PreferencesSwitchToTheChosenBaseFolder)
     AnswerNext([&](QWidget* chooser) {
       auto* folders = qobject_cast<QFileDialog*>(chooser);
       ASSERT_NE(folders, nullptr);
+      // Accepted without a pick, the chooser answers with the folder it shows.
       folders->setDirectory(QString::fromStdString(other.Path()));
-      folders->selectFile(QString::fromStdString(other.Path()));
       static_cast<QDialog*>(folders)->accept();
     });
     prefs->btnDirSelect->click();

@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "settings/prefs.h"
 #include "temp_folder.h"
+#include "../gui_main.h"
 
 namespace pv {
 
@@ -166,19 +167,7 @@ protected:
     QCoreApplication::sendEvent(Tree().viewport(), &drop);
   }
 
-  // Runs answer on the next modal dialog as soon as it shows.
-  void AnswerNext(std::function<void(QWidget*)> answer)
-  {
-    auto* timer = new QTimer(Form.get());
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (!dialog) return;
-      timer->stop();
-      timer->deleteLater();
-      answer(dialog);
-    });
-    timer->start(5);
-  }
+  void AnswerNext(std::function<void(QWidget*)> answer) { AnswerNextModal(Form.get(), std::move(answer)); }
 
   // Answers the photo properties dialog with a caption and OK, or with Cancel.
   void AnswerPhotoForm(const std::string& caption, bool ok = true)

@@ -19,6 +19,7 @@
 #include "model/albumlist.h"
 #include "temp_folder.h"
 #include "viewer/mainform.h"
+#include "../gui_main.h"
 
 namespace pv::viewer {
 
@@ -114,19 +115,7 @@ protected:
     QApplication::processEvents();
   }
 
-  // Runs answer on the next modal dialog as soon as it shows.
-  void AnswerNext(std::function<void(QWidget*)> answer)
-  {
-    auto* timer = new QTimer(&FAnswers);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (!dialog) return;
-      timer->stop();
-      timer->deleteLater();
-      answer(dialog);
-    });
-    timer->start(5);
-  }
+  void AnswerNext(std::function<void(QWidget*)> answer) { AnswerNextModal(&FAnswers, std::move(answer)); }
 
   // Answers the next message box with button and records its text.
   void AnswerBox(QMessageBox::StandardButton button = QMessageBox::Ok)
