@@ -45,6 +45,13 @@ void TBitmap32::SetSize(int width, int height)
   if (std::int64_t(width) * height > MaxBitmapPixels)
     throw std::length_error("bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
                             " pixels is too large");
+  // A turned picture has as many pixels as before: its buffer serves again, unfaulted pages
+  // of a fresh one cost more than the turn itself.
+  if (FBits && std::int64_t(width) * height == std::int64_t(FWidth) * FHeight) {
+    FWidth = width;
+    FHeight = height;
+    return;
+  }
   // Drop the old pixels first so a resize never holds two buffers at once.
   FBits.reset();
   FWidth = FHeight = 0;
