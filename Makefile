@@ -3,7 +3,7 @@ RELEASE_DIR := build/release
 TEST_DIR    := build/test
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run test-build test bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,21 +18,24 @@ run: build
 
 # Sanitizer build with clang so the fuzz targets (libFuzzer) build in the same tree;
 # CTest runs the unit tests and each fuzz target for a few seconds.
-test: deps
+test-build: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DPV_SANITIZE=ON -DPV_FUZZ=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: test-build
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(RELEASE_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
 
 # Longer fuzzing of one target: make fuzz TARGET=fuzz_album SECONDS=300
-fuzz: test
-	@mkdir -p $(TEST_DIR)/fuzz-out/$(TARGET)
-	@$(TEST_DIR)/bin/$(TARGET) -max_total_time=$(or $(SECONDS),60) \
-	  $(TEST_DIR)/fuzz-out/$(TARGET) tests/fuzz/corpus/$(TARGET:fuzz_%=%)
+FUZZ_OUT = $(TEST_DIR)/fuzz-out/$(TARGET:fuzz_%=%)
+fuzz: test-build
+	@mkdir -p $(FUZZ_OUT)
+	@$(TEST_DIR)/bin/$(TARGET) -max_total_time=$(or $(SECONDS),60) -artifact_prefix=$(FUZZ_OUT)/ \
+	  $(FUZZ_OUT) tests/fuzz/corpus/$(TARGET:fuzz_%=%)
 
 clean:
 	rm -rf build
