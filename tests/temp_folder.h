@@ -21,6 +21,7 @@ public:
 
   const std::string& Path() const { return FPath; }
   std::string File(const std::string& name) const { return FPath + "/" + name; }
+  std::filesystem::path operator/(const std::string& name) const { return std::filesystem::path(FPath) / name; }
   void Write(const std::string& name, const std::string& bytes) const
   {
     std::ofstream(File(name), std::ios::binary) << bytes;

@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "../temp_folder.h"
+
 namespace pv {
 
 namespace fs = std::filesystem;
@@ -29,21 +31,6 @@ std::vector<unsigned char> ReadBytes(const fs::path& path)
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-class TempDir {
-public:
-  TempDir()
-  {
-    char pattern[] = "/tmp/pv-imaging-XXXXXX";
-    FPath = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(FPath); }
-  fs::path operator/(const std::string& name) const { return FPath / name; }
-  const fs::path& Path() const { return FPath; }
-
-private:
-  fs::path FPath;
-};
 
 int MaxChannelDifference(TColor32 a, TColor32 b)
 {
@@ -163,7 +150,7 @@ TEST(JpegFile, RefusesImagesOverTheCallersPixelLimit)
 
 TEST(JpegFile, WritesA24BitBaselineFileThatReadsBackOpaque)
 {
-  TempDir dir;
+  TTempFolder dir;
   TBitmap32 source = GradientImage(40, 30);
   source.Clear(source.Pixel(0, 0) & 0x00FFFFFF);  // fully transparent: alpha must not matter
   source.SetPixel(5, 5, 0x00FF8040);
@@ -190,7 +177,7 @@ TEST(JpegFile, WritesA24BitBaselineFileThatReadsBackOpaque)
 
 TEST(JpegFile, QualityUsesTheLowEightBitsOfTheSetting)
 {
-  TempDir dir;
+  TTempFolder dir;
   TBitmap32 source = GradientImage(64, 64);
   SaveJpeg(source, (dir / "q70.jpg").string(), 70);
   SaveJpeg(source, (dir / "q326.jpg").string(), 256 + 70);
@@ -201,7 +188,7 @@ TEST(JpegFile, QualityUsesTheLowEightBitsOfTheSetting)
 
 TEST(JpegFile, WriteFailuresNameTheFileAndKeepTheOldOne)
 {
-  TempDir dir;
+  TTempFolder dir;
   TBitmap32 source = GradientImage(8, 8);
   EXPECT_THROW(SaveJpeg(TBitmap32(), (dir / "empty.jpg").string(), 90), EImageError);
   EXPECT_FALSE(fs::exists(dir / "empty.jpg"));

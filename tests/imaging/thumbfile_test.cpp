@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "../temp_folder.h"
+
 namespace pv {
 
 namespace fs = std::filesystem;
@@ -20,14 +22,12 @@ class ThumbFile : public testing::Test {
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/pv-thumbs-XXXXXX";
-    FBase = mkdtemp(pattern);
+    FBase = FFolder.Path();
     fs::create_directory(FBase / "Images");
     fs::create_directory(FBase / "Thumbs");
     FImageDir = (FBase / "Images").string() + "/";
     FThumbDir = (FBase / "Thumbs").string() + "/";
   }
-  void TearDown() override { fs::remove_all(FBase); }
 
   static std::string Bytes(const fs::path& p)
   {
@@ -35,6 +35,7 @@ protected:
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  TTempFolder FFolder;
   fs::path FBase;
   std::string FImageDir, FThumbDir;
 };
