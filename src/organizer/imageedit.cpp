@@ -50,7 +50,6 @@ void TMainForm::RotateImage(int tag)
   if (FWorkImage.Empty() || (tag != 0 && tag != 1)) return;
   RotateQuarter(FWorkImage, FImgView->Bitmap(), tag == 0 ? qtLeft : qtRight);
   CommitEdit();
-  ApplyImageFit();
 }
 
 void TMainForm::PreviewRotation(double angle)
@@ -70,7 +69,6 @@ void TMainForm::ApplyFineRotation()
     const QSignalBlocker quiet(udRotate);  // the committed image needs no new preview
     udRotate->setValue(0);
   }
-  ApplyImageFit();
   UpdateActions();
 }
 
@@ -114,7 +112,6 @@ void TMainForm::ApplyCropping()
   Crop(FWorkImage, bounds, FImgView->Bitmap());
   CommitEdit();
   tbCrop->setChecked(false);  // hides the frame and restores the cursor
-  ApplyImageFit();
 }
 
 void TMainForm::UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize)

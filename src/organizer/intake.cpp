@@ -58,7 +58,6 @@ bool TMainForm::LoadImage(const std::string& path, bool show)
   FImageFile = path;
   if (show) {
     FImgView->SetBitmap(FWorkImage);
-    ApplyImageFit();
   }
   UpdateActions();
   return true;
@@ -288,7 +287,6 @@ void TMainForm::ScanItemClick()
   FImageChanged = false;
   FWorkImage = std::move(scanned);
   FImgView->SetBitmap(FWorkImage);
-  ApplyImageFit();
   UpdateActions();
 }
 

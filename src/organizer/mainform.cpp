@@ -699,7 +699,6 @@ void TMainForm::ShowFullImage()
     return;
   }
   FImgView->SetBitmap(FWorkImage);
-  ApplyImageFit();
   UpdateActions();
 }
 
@@ -852,11 +851,6 @@ void TMainForm::SetImageFit(uint8_t fit)
 {
   FImageFit = fit;
   FImgView->SetImageFit(static_cast<TImageFit>(fit));
-}
-
-void TMainForm::ApplyImageFit()
-{
-  if (!FImgView->Bitmap().Empty()) FImgView->ApplyImageFit();
 }
 
 } // namespace pv

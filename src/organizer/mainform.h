@@ -183,7 +183,6 @@ private:
   void HelpAboutClick();
   void CreateCD();
   void FilePrefsClick();
-  void ApplyImageFit();
   void SetImageFit(uint8_t fit);
   void ShowThumbnail(const std::string& imageFile);
   void ClearThumbnail();
