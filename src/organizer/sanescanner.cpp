@@ -69,7 +69,6 @@ constexpr const char* MainOptions[] = {SANE_NAME_SCAN_SOURCE, SANE_NAME_SCAN_MOD
 // One main option of the device and the control that edits it.
 struct TOptionControl {
   SANE_Int Index;
-  const SANE_Option_Descriptor* Descriptor;
   QWidget* Control;
 };
 
@@ -166,7 +165,7 @@ bool AskOptions(SANE_Handle handle, const std::string& source, QWidget* parent)
     if (QWidget* control = MakeControl(handle, index, d)) {
       control->setObjectName(name);
       form->addRow(QString::fromUtf8(d->title && *d->title ? d->title : name) + ":", control);
-      options.push_back({index, d, control});
+      options.push_back({index, control});
     }
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
