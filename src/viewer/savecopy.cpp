@@ -2,13 +2,26 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace fs = std::filesystem;
 
 namespace pv::viewer {
+
+namespace {
+
+// The system's reason for a failed call, or fallback when it left none.
+std::string Cause(int code, const char* fallback)
+{
+  return code != 0 ? std::generic_category().message(code) : std::string(fallback);
+}
+
+} // namespace
 
 std::string JpegTargetName(const std::string& chosen)
 {
@@ -28,20 +41,16 @@ void CopyImageFile(const std::string& source, const std::string& target)
   if (!fs::is_regular_file(source, error))
     throw std::runtime_error("Cannot read " + source + ": " +
                              (error ? error.message() : std::string("no such image file")) + ".");
-  // Copied beside the target first, so a failure half way leaves the user's file untouched.
-  const fs::path final(target);
-  std::string hidden(".");  // appended piecewise: "." + name trips a false -Wrestrict in GCC 12
-  hidden += final.filename().string();
-  hidden += ".part";
-  const fs::path partial = final.parent_path() / hidden;
-  if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error)) {
-    fs::remove(partial, error);
-    throw std::runtime_error("Cannot copy " + source + " to " + target + ": " + error.message() + ".");
+  // The copy replaces the target whole or not at all, so a failure leaves the user's file untouched.
+  std::string bytes;
+  errno = 0;
+  if (!ReadWholeFile(source, bytes)) {
+    const std::string cause = Cause(errno, "cannot be read");
+    throw std::runtime_error("Cannot copy " + source + " to " + target + ": " + cause + ".");
   }
-  fs::rename(partial, final, error);
-  if (error) {
-    const std::string cause = error.message();
-    fs::remove(partial, error);
+  errno = 0;
+  if (!WriteFileAtomically(target, bytes)) {
+    const std::string cause = Cause(errno, "cannot be written");
     throw std::runtime_error("Cannot write " + target + ": " + cause + ".");
   }
 }
