@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
+#include "imaging/jpegfile.h"
 #include "model/albumlist.h"
 #include "model/bytes.h"
 #include "platform/files.h"
@@ -71,6 +73,13 @@ std::string DiscImagePath(const std::string& rootDir, std::string_view imageFile
 std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile)
 {
   return JoinStoredName(WithSeparator(rootDir) + "Thumbs", imageFile);
+}
+
+TBitmap32 LoadDiscImage(const std::string& rootDir, const std::string& imageFile)
+{
+  const std::string path = DiscImagePath(rootDir, imageFile);
+  if (path.empty()) throw std::runtime_error(Quoted(imageFile) + " does not name a file in the disc's Images folder.");
+  return LoadJpeg(path);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator)

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/bitmap32.h"
 #include "model/album.h"
 
 namespace pv::viewer {
@@ -28,6 +29,10 @@ TDiscAlbums LoadDiscAlbums(const std::string& rootDir);
 // leave its folder.
 std::string DiscImagePath(const std::string& rootDir, std::string_view imageFile);
 std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile);
+
+// The photo's image from rootDir/Images; throws std::runtime_error when its stored name would
+// leave that folder, as LoadJpeg does when the file cannot be read.
+TBitmap32 LoadDiscImage(const std::string& rootDir, const std::string& imageFile);
 
 // The note lines as one text, separator between the lines.
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator = {});

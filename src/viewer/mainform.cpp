@@ -1,7 +1,6 @@
 #include "viewer/mainform.h"
 
 #include <exception>
-#include <stdexcept>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,7 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "imaging/jpegfile.h"
 #include "platform/files.h"
 #include "viewer/disc.h"
 #include "viewer/savecopy.h"
@@ -318,10 +316,7 @@ void TMainForm::FThumbViewClick()
   lblCaption->setText(QString::fromStdString(photo->Caption));
   FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
   try {
-    const std::string path = DiscImagePath(FRootDir, photo->ImageFile);
-    if (path.empty())
-      throw std::runtime_error("\"" + photo->ImageFile + "\" does not name a file in the disc's Images folder.");
-    FImgView->SetBitmap(LoadJpeg(path));
+    FImgView->SetBitmap(LoadDiscImage(FRootDir, photo->ImageFile));
   } catch (const std::exception& error) {
     // An empty view rather than the previous photo under this photo's caption.
     FImgView->SetBitmap(TBitmap32());
@@ -337,7 +332,6 @@ void TMainForm::FThumbViewClick()
     sbFitHeight->setChecked(true);
     sbFitHeightClick();
   }
-  FImgView->viewport()->update();
   UpdateActions();
 }
 

@@ -1,7 +1,6 @@
 #include "viewer/slideshowform.h"
 
 #include <exception>
-#include <stdexcept>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "imaging/jpegfile.h"
 #include "platform/files.h"
 #include "viewer/disc.h"
 #include "viewer/zoom.h"
@@ -130,16 +128,15 @@ void TSlideShowForm::FTimerTimer()
   lblCaption->setText(QString::fromStdString(photo->Caption));
   edCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes(), "\n")));
   lblImageCount->setText(QString("Image %1 of %2").arg(FIndex + 1).arg(count));
-  ShowSlide(DiscImagePath(FRootDir, photo->ImageFile));
+  ShowSlide(photo->ImageFile);
   lblImageCount->repaint();
   FIndex = FIndex + 1 < count ? FIndex + 1 : 0;
 }
 
-void TSlideShowForm::ShowSlide(const std::string& path)
+void TSlideShowForm::ShowSlide(const std::string& imageFile)
 {
   try {
-    if (path.empty()) throw std::runtime_error("The photo's file name leaves the disc's Images folder.");
-    FImgView->SetBitmap(LoadJpeg(path));
+    FImgView->SetBitmap(LoadDiscImage(FRootDir, imageFile));
     lblError->hide();
   } catch (const std::exception& error) {
     // Shown beside the photo's caption until the next photo: a modal box per tick would pile
@@ -152,7 +149,6 @@ void TSlideShowForm::ShowSlide(const std::string& path)
   const TBitmap32& image = FImgView->Bitmap();
   FImgView->SetScale(image.Width() > image.Height() ? FitScale(FImgView->width(), image.Width())
                                                     : FitScale(FImgView->height(), image.Height()));
-  FImgView->viewport()->update();
 }
 
 void TSlideShowForm::btnCloseClick()

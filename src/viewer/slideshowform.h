@@ -47,7 +47,7 @@ public:
 
 private:
   void CreateLayout();
-  void ShowSlide(const std::string& path);
+  void ShowSlide(const std::string& imageFile);
 
   const TAlbum* FAlbum;
   std::string FRootDir;
