@@ -135,9 +135,9 @@ void TMainForm::CreateActions()
                       "transform-crop");
   tbCrop->setCheckable(true);
 
-  connect(A_FitWidth, &QAction::triggered, this, [this] { SetImageFit(ifFitWidth); });
-  connect(A_FitHeight, &QAction::triggered, this, [this] { SetImageFit(ifFitHeight); });
-  connect(A_OriginalSize, &QAction::triggered, this, [this] { SetImageFit(ifOriginalSize); });
+  connect(A_FitWidth, &QAction::triggered, this, [this] { FImgView->SetImageFit(ifFitWidth); });
+  connect(A_FitHeight, &QAction::triggered, this, [this] { FImgView->SetImageFit(ifFitHeight); });
+  connect(A_OriginalSize, &QAction::triggered, this, [this] { FImgView->SetImageFit(ifOriginalSize); });
   connect(A_FlipH, &QAction::triggered, this, &TMainForm::FlipHorizontal);
   connect(A_FlipV, &QAction::triggered, this, &TMainForm::FlipVertical);
   connect(A_RotateL, &QAction::triggered, this, [this] { RotateImage(0); });
@@ -843,14 +843,6 @@ void TMainForm::ForgetDragNodes()
 {
   FDragNode = nullptr;
   FDropNode = nullptr;
-}
-
-// --- Editor ---------------------------------------------------------------------------------
-
-void TMainForm::SetImageFit(uint8_t fit)
-{
-  FImageFit = fit;
-  FImgView->SetImageFit(static_cast<TImageFit>(fit));
 }
 
 } // namespace pv

@@ -183,7 +183,6 @@ private:
   void HelpAboutClick();
   void CreateCD();
   void FilePrefsClick();
-  void SetImageFit(uint8_t fit);
   void ShowThumbnail(const std::string& imageFile);
   void ClearThumbnail();
   void ClearPictures();
@@ -213,7 +212,6 @@ private:
   TBitmap32 FWorkImage;
   bool FActivated = false;
   std::string FScanSourceName;
-  uint8_t FImageFit = 0;  // a TImageFit
   TImageSource FImageSource = isNone;
   std::string FImageFile;
   std::string FAlbumDir;

@@ -17,6 +17,7 @@
 #include "platform/names.h"
 #include "settings/prefs.h"
 #include "settings/prefsform.h"
+#include "widgets/imageview.h"
 
 namespace pv {
 
@@ -49,7 +50,8 @@ void TMainForm::ApplyStoredSettings()
   const int albumWidth = std::clamp(prefs.AlbumWidth, 185, 300);
   Splitter1->setSizes({albumWidth, std::max(width() - albumWidth, 1)});
 
-  SetImageFit(prefs.ImgState);
+  // The fit type holds any stored byte, so an unknown one is written back unchanged.
+  FImgView->SetImageFit(static_cast<TImageFit>(prefs.ImgState));
   A_OriginalSize->setChecked(prefs.ImgState == ifOriginalSize);
   A_FitWidth->setChecked(prefs.ImgState == ifFitWidth);
   A_FitHeight->setChecked(prefs.ImgState == ifFitHeight);
@@ -80,7 +82,7 @@ void TMainForm::StoreSettings() const
 {
   TPrefs prefs;
   prefs.AlbumWidth = AlbumPanel->width();
-  prefs.ImgState = FImageFit;
+  prefs.ImgState = FImgView->ImageFit();
   const int bandTop = menuWidget() ? menuWidget()->geometry().bottom() + 1 : 0;
   for (auto [bar, state] : {std::pair{FileBar, &prefs.FileToolsState}, std::pair{PositionBar, &prefs.SizeToolsState},
                             std::pair{ModifyBar, &prefs.ModToolsState}}) {
