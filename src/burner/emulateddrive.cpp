@@ -507,6 +507,7 @@ void TEmulatedDrive::CloseTrackSession(TReply& Reply) {
     return;
   }
   if (disc.Finalized) return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
+  if (Faults.SessionFixationFails) return Reply.Fail(KeyMediumError, 0x72, 0x00);
   if (function == 1) {
     if (disc.OpenBlocks == 0) return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
     disc.CloseTrack();

@@ -18,6 +18,7 @@ struct TEmulatedFaults {
   int LongWriteCommands = 0;  // answer NOT READY, LONG WRITE IN PROGRESS
   std::optional<uint32_t> MediumErrorBlock;   // a WRITE covering it fails with a medium error
   std::optional<uint32_t> RemoveMediumBlock;  // the medium disappears when a WRITE reaches it
+  bool SessionFixationFails = false;          // CLOSE TRACK/SESSION fails with a medium error
 };
 
 class TEmulatedDrive {

@@ -23,9 +23,6 @@ namespace {
 
 const char* const AbortedText = "OPERATION ABORTED BY USER";
 
-bool IsDvdR(uint16_t t) { return t == dtDVDR || t == dtDVDRW || t == dtDVDRWSeq; }
-
-
 // The drive is working on something else: worth waiting for.
 bool DriveBusy(const TSCSIDevice& device) { return device.Busy || device.LastSense[12] == 0x04; }
 
@@ -75,7 +72,7 @@ void TThWrite::PrepareDisc()
   b.WaitUnitReady(10000, 1000);
   b.SetWriteParameters(b.TestWrite, b.UnderrunProtection, FDiscType);
   const uint16_t speed = b.GetCurrentWriteSpeed();
-  if (IsDvdR(FDiscType)) {
+  if (IsDVDMinusType(FDiscType)) {
     uint8_t performance[28] = {};
     PutBE32(performance + 8, 0x23127F);
     PutBE32(performance + 12, 43965);
@@ -91,7 +88,7 @@ void TThWrite::PrepareDisc()
   }
   b.WaitUnitReady(10000, 1000);
   if (FDiscType != dtDVDRAM && !b.TestWrite && b.PerformOPC) b.SendOPCInformation();
-  const bool dvdSpeed = IsDvdR(FDiscType) || FDiscType == dtDVDPlusRW;
+  const bool dvdSpeed = IsDVDMinusType(FDiscType) || FDiscType == dtDVDPlusRW;
   const long shown = dvdSpeed ? std::lround(speed / 7.0) : speed;
   const size_t type = FDiscType < DiscTypeNames.size() ? FDiscType : 0;
   b.PostDebugMessage(">>> STARTING WRITE PROCESS ON " + std::string(DiscTypeNames[type]) + " AT " +
@@ -174,7 +171,7 @@ void TThWrite::CloseDisc()
     else
       b.OnFinalizingTrack(&b);
   };
-  if (IsDvdR(FDiscType)) {
+  if (IsDVDMinusType(FDiscType)) {
     finalizing();
     if (b.DvdRwQuirk) b.PostDebugMessage(">>> WRITING LEAD-OUT (THIS CAN TAKE APPROXIMATELY 15-20 MINUTES)", 1);
     b.SynchronizeCache(1800000, true);
@@ -193,10 +190,10 @@ void TThWrite::CloseDisc()
   if (FDiscType != dtDVDRAM) b.ReadBufferCapacity(total, free);
   if (Failed()) return;
   b.SetWriteParameters(b.TestWrite, false, FDiscType);
-  if (b.TestWrite || FDiscType == dtDVDRAM || IsDvdR(FDiscType) || !b.FinalizeTrack) return;
+  if (b.TestWrite || FDiscType == dtDVDRAM || IsDVDMinusType(FDiscType) || !b.FinalizeTrack) return;
   b.SetWriteParameters(b.TestWrite, b.UnderrunProtection, FDiscType);
   bool closed = false;
-  for (int tries = 0; tries < 1000 && !closed; ++tries) {
+  for (int tries = 0; tries < 1000; ++tries) {
     closed = b.CloseTrackSession(false, CloseImmediate);
     if (closed) break;
     if (!DriveBusy(b)) {
@@ -205,6 +202,8 @@ void TThWrite::CloseDisc()
     }
     b.Sleep(1000);
   }
+  // An open session leaves a disc other drives cannot read: that is no "CD created."
+  if (!closed) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
   b.WaitUnitReady(240000, 5000);
   b.LoadEjectMedium(false);
   b.PreventAllowRemoval(true);

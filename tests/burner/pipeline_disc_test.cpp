@@ -196,6 +196,15 @@ TEST_F(PipelineDisc, MediumErrorEndsTheWriteWithTheDriveText)
   EXPECT_EQ(Drive->Disc()->Sessions, 0);
 }
 
+TEST_F(PipelineDisc, SessionThatCannotBeClosedIsAnError)
+{
+  Insert(TEmulatedMedia::CDR);
+  Drive->Faults.SessionFixationFails = true;
+  const std::string error = WriteDisc();
+  EXPECT_EQ(error.rfind("WRITER ERROR [MEDIUM ERROR", 0), 0u) << error;
+  EXPECT_EQ(Drive->Disc()->Sessions, 0);
+}
+
 TEST_F(PipelineDisc, DeletedSourceFailsBeforeAnyWrite)
 {
   Insert(TEmulatedMedia::CDR);
