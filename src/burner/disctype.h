@@ -23,6 +23,12 @@ enum TDiscType : uint8_t {
   dtDDCDRW = 12,
 };
 
+// DVD-R and DVD-RW, in either recording mode: written sequentially and closed by the drive.
+constexpr bool IsDVDMinusType(uint16_t DiscType)
+{
+  return DiscType == dtDVDR || DiscType == dtDVDRW || DiscType == dtDVDRWSeq;
+}
+
 inline constexpr std::array<std::string_view, 13> DiscTypeNames = {
     "UNKNOWN", "CD-ROM", "CD-R",   "CD-RW",    "DVD-ROM", "DVD-R",  "DVD-RAM",
     "DVD-RW",  "DVD-RW", "DVD+RW", "DDCD-ROM", "DDCD-R",  "DDCD-RW"};

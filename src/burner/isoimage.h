@@ -15,8 +15,6 @@ namespace pv {
 // An image shorter than this many sectors is written, and counted, as this many.
 constexpr int64_t MinimumImageSectors = 300;
 
-inline int64_t SectorsFor(int64_t Bytes) { return (Bytes + SectorSize - 1) / SectorSize; }
-
 class TIsoImage : public TDiscLayout {
  public:
   std::string IdVolume, IdSystem, IdVolumeSet, IdPublisher, IdPreparer, IdApplication;

@@ -26,10 +26,6 @@ TCommandRequest NewRequest(uint8_t CDBLength, uint8_t Opcode, uint8_t Flags, uin
   return request;
 }
 
-bool IsDVDMinusType(uint16_t DiscType) {
-  return DiscType == dtDVDR || DiscType == dtDVDRW || DiscType == dtDVDRWSeq;
-}
-
 }  // namespace
 
 bool TSCSIDevice::Run(TCommandRequest& Request, int32_t TimeoutMs) {

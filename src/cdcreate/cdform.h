@@ -96,7 +96,6 @@ private:
   bool FBusy = false;
   bool FWaiting = false;
   bool FStopWaiting = false;
-  bool FCloseAfterWait = false;
   TQtDispatcher FDispatcher;
   TDiscWriter FWriter;
 };

@@ -6,8 +6,7 @@ namespace pv {
 
 uint32_t BaseSectorsFor(int64_t viewerBytes)
 {
-  const int64_t sectors = viewerBytes / SectorSize + (viewerBytes % SectorSize ? 1 : 0) + 1;
-  return static_cast<uint32_t>(sectors);
+  return static_cast<uint32_t>(SectorsFor(viewerBytes) + 1);
 }
 
 int64_t LayoutSectors(uint32_t baseSectors, const std::vector<const TAlbum*>& albums)

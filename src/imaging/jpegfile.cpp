@@ -17,6 +17,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/files.h"
+
 namespace pv {
 
 namespace {
@@ -208,11 +210,12 @@ struct TFileCloser {
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
-bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, std::FILE* file, const TBitmap32& bitmap, int quality)
+bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, unsigned char*& bytes, unsigned long& size,
+            const TBitmap32& bitmap, int quality)
 {
   if (setjmp(err.Jump)) return false;
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
+  jpeg_mem_dest(&cinfo, &bytes, &size);
   cinfo.image_width = JDIMENSION(bitmap.Width());
   cinfo.image_height = JDIMENSION(bitmap.Height());
   cinfo.input_components = 4;
@@ -253,27 +256,19 @@ void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality)
   const auto perms = std::filesystem::status(fileName, ec).permissions();
   if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
     throw EImageError(fileName, "the file is read-only");
-  const std::string tempName = fileName + ".part";
-  TFilePtr file(std::fopen(tempName.c_str(), "wb"));
-  if (!file) throw EImageError(fileName, std::strerror(errno));
-
   jpeg_compress_struct cinfo{};
   TErrorMgr err;
   InitErrors(err);
   cinfo.err = &err.Pub;
-  const bool ok = Encode(cinfo, err, file.get(), bitmap, quality & 0xFF);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  const bool ok = Encode(cinfo, err, bytes, size, bitmap, quality & 0xFF);
   jpeg_destroy_compress(&cinfo);
-  std::string cause = ok ? "" : err.Message;
-  if (ok && (std::fflush(file.get()) != 0 || std::ferror(file.get()))) cause = std::strerror(errno);
-  if (std::fclose(file.release()) != 0 && cause.empty()) cause = std::strerror(errno);
-
-  if (cause.empty()) {
-    std::filesystem::rename(tempName, fileName, ec);
-    if (!ec) return;
-    cause = ec.message();
-  }
-  std::filesystem::remove(tempName, ec);
-  throw EImageError(fileName, cause);
+  const std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
+  if (!ok) throw EImageError(fileName, err.Message);
+  // The photo on disk is either the old one or the new one, even after a crash.
+  if (!WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(bytes), size)))
+    throw EImageError(fileName, std::strerror(errno));
 }
 
 } // namespace pv

@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace pv {
 
 namespace fs = std::filesystem;
@@ -47,14 +49,15 @@ TThumbnailer OrganizerThumbnailer()
 TThumbSizes MakeThumbnailFile(const TBitmap32& workImage, const std::string& name, const std::string& imageDir,
                               const std::string& thumbDir, int quality)
 {
-  const std::string bare = name.substr(name.find_last_of("\\/") + 1);
+  const std::string imagePath = JoinStoredName(imageDir, name);
+  const std::string thumbPath = JoinStoredName(thumbDir, name);
+  if (imagePath.empty()) throw EImageError(name, "not a plain file name");
   TThumbSizes sizes;
-  sizes.ImageSize = FileSize(fs::path(imageDir) / bare);
+  sizes.ImageSize = FileSize(imagePath);
 
-  const fs::path thumbPath = fs::path(thumbDir) / bare;
   TBitmap32 thumb;
   OrganizerThumbnailer().MakeThumbnail(workImage, thumb);
-  SaveJpeg(thumb, thumbPath.string(), quality);
+  SaveJpeg(thumb, thumbPath, quality);
   sizes.ThumbSize = FileSize(thumbPath);
   return sizes;
 }

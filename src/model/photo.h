@@ -13,7 +13,7 @@ class TByteReader;
 class TByteWriter;
 
 // Size in 2048-byte sectors, rounded up.
-constexpr uint32_t SectorsOf(uint32_t bytes) { return (bytes >> 11) + ((bytes & 0x7FF) ? 1 : 0); }
+constexpr uint32_t SectorsOf(uint32_t bytes) { return static_cast<uint32_t>(SectorsFor(bytes)); }
 
 class TPhoto {
 public:

@@ -6,4 +6,7 @@ namespace pv {
 
 inline constexpr int64_t SectorSize = 2048;
 
+// Whole sectors that hold bytes, rounded up.
+constexpr int64_t SectorsFor(int64_t bytes) { return (bytes + SectorSize - 1) / SectorSize; }
+
 } // namespace pv

@@ -10,6 +10,7 @@
 #include "burner/emulateddrive.h"
 #include "burner/ptemulation.h"
 #include "burner/scsidevice.h"
+#include "transport_reset.h"
 
 namespace pv {
 
@@ -28,13 +29,7 @@ class EmulatedDevice : public ::testing::Test {
     ASSERT_TRUE(Device.InitializeASPI(true));
   }
   void TearDown() override {
-    SptiShutdown();
-    ASPILoaded = false;
-    ASPILayerName.clear();
-    SendRequestEntry = nullptr;
-    SupportInfoEntry = nullptr;
-    ReleaseAfterCommand = false;
-    SetPassThrough(nullptr);
+    ResetTransports();
     CurrentDiscType = 0;
   }
 };
