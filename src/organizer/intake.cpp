@@ -15,7 +15,6 @@
 #include "organizer/imagematch.h"
 #include "organizer/mainform.h"
 #include "organizer/quietfiles.h"
-#include "organizer/treeicons.h"
 #include "platform/files.h"
 #include "settings/prefs.h"
 #include "widgets/imageview.h"
@@ -256,7 +255,6 @@ bool TMainForm::AddImageToAlbum()
   }
   auto* node = new TTreeNode(std::move(photo));
   node->setText(0, QString::fromStdString(node->Photo()->Caption));
-  node->setIcon(0, TreeIcon(tiPhoto));
   target->addChild(node);
 
   FImgView->SetBitmap(TBitmap32());

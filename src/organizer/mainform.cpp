@@ -29,7 +29,6 @@
 #include "organizer/quietfiles.h"
 #include "organizer/sizetext.h"
 #include "organizer/storage.h"
-#include "organizer/treeicons.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "widgets/help.h"
@@ -488,12 +487,9 @@ void TMainForm::AddAlbumNode(std::unique_ptr<TAlbum> album)
 {
   TAlbum& owned = *album;
   auto* node = new TTreeNode(std::move(album));
-  node->setIcon(0, TreeIcon(tiAlbum));
   FAlbumTree->addTopLevelItem(node);
   for (int i = 0; i < owned.Project.Count(); ++i) {
-    auto* photo = new TTreeNode(std::make_unique<TPhoto>(*owned.Project.Photo(i)));
-    photo->setIcon(0, TreeIcon(tiPhoto));
-    node->addChild(photo);
+    node->addChild(new TTreeNode(std::make_unique<TPhoto>(*owned.Project.Photo(i))));
   }
   owned.Project.Reset(true);
 }
@@ -638,7 +634,6 @@ void TMainForm::A_NewAlbumExecute()
   album->Title = "New Album";
   TAlbum& added = *album;
   auto* node = new TTreeNode(std::move(album));
-  node->setIcon(0, TreeIcon(tiAlbum));
   FAlbumTree->addTopLevelItem(node);
   added.Position = FAlbumTree->indexOfTopLevelItem(node);
   FAlbumTree->editItem(node);
@@ -826,7 +821,6 @@ void TMainForm::PhotoMoveClick(bool move)
     CopyFileOver(JoinStoredName(FThumbDir, oldName), JoinStoredName(FThumbDir, photo->ImageFile));
     node = new TTreeNode(std::move(photo));
   }
-  node->setIcon(0, TreeIcon(tiPhoto));
   if (FDropNode->IsPhoto()) {
     QTreeWidgetItem* album = FDropNode->parent();
     album->insertChild(album->indexOfChild(FDropNode), node);

@@ -4,7 +4,7 @@
 
 namespace pv {
 
-enum TTreeImage { tiAlbum = 0, tiAlbumSelected = 1, tiPhoto = 5 };
+enum TTreeImage { tiAlbum = 0, tiPhoto = 5 };
 
 // An album's icon opens while the album is selected.
 QIcon TreeIcon(TTreeImage image);

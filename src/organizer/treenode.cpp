@@ -1,10 +1,13 @@
 #include "organizer/treenode.h"
 
+#include "organizer/treeicons.h"
+
 namespace pv {
 
 TTreeNode::TTreeNode(std::unique_ptr<TAlbum> album) : FAlbum(std::move(album))
 {
   setText(0, QString::fromStdString(FAlbum->Title));
+  setIcon(0, TreeIcon(tiAlbum));
   // Albums are renamed in place; photo captions only through the properties dialog.
   setFlags(flags() | Qt::ItemIsEditable);
 }
@@ -12,6 +15,7 @@ TTreeNode::TTreeNode(std::unique_ptr<TAlbum> album) : FAlbum(std::move(album))
 TTreeNode::TTreeNode(std::unique_ptr<TPhoto> photo) : FPhoto(std::move(photo))
 {
   setText(0, QString::fromStdString(FPhoto->Caption));
+  setIcon(0, TreeIcon(tiPhoto));
 }
 
 TTreeNode* TTreeNode::AlbumNode()
