@@ -84,6 +84,19 @@ int TMainForm::CheckDroppedFile(const std::string& path)
   }
 }
 
+// A copy of file under a new name becomes the editor's image, and the photo's own image once it
+// is added. A failed copy or load leaves no part of the copy behind.
+bool TMainForm::LoadDuplicate(const std::string& file, bool show)
+{
+  const std::string copy = NewImageName();
+  if (!CopyFileOver(file, copy) || !LoadImage(copy, show)) {
+    RemoveFile(copy);
+    return false;
+  }
+  FImageSource = isDuplicate;
+  return true;
+}
+
 bool TMainForm::FImgViewDropEnter(const QStringList& files)
 {
   if (files.isEmpty() || !IsJpegName(LocalPath(files.first()))) return false;
@@ -104,14 +117,7 @@ void TMainForm::FImgViewDropDrop(const QStringList& files)
   if (used == -1) {
     LoadImage(file, true);
   } else if (used == idDupYes) {
-    // A copy under a new name, which becomes the photo's own image once it is added.
-    const std::string copy = NewImageName();
-    if (CopyFileOver(file, copy) && LoadImage(copy, true)) {
-      FImageSource = isDuplicate;
-    } else {
-      RemoveFile(copy);
-      return;
-    }
+    if (!LoadDuplicate(file, true)) return;
   } else {
     return;
   }
@@ -148,17 +154,7 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
     if (!LoadImage(file, false)) return;
   } else if (used == idDupYes) {
     FAlbumTree->Select(target);
-    const std::string copy = NewImageName();
-    if (!CopyFileOver(file, copy)) return;
-    try {
-      FWorkImage = LoadJpeg(copy);
-    } catch (const std::exception& error) {
-      RemoveFile(copy);
-      ShowError(error);
-      return;
-    }
-    FImageSource = isDuplicate;
-    FImageFile = copy;
+    if (!LoadDuplicate(file, false)) return;
   } else {
     return;
   }

@@ -195,6 +195,7 @@ private:
   void BringToFront();
   void FilesDroppedBox();
   int CheckDroppedFile(const std::string& path);
+  bool LoadDuplicate(const std::string& file, bool show);
   std::string StoreImageFile();
   void CommitEdit();
   void UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize);
