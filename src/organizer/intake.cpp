@@ -287,7 +287,7 @@ void TMainForm::ScanItemClick()
 void TMainForm::BuildScanSourceMenu()
 {
   TBusyCursor busy;
-  const std::vector<std::string> sources = FScanner->Sources();
+  const std::vector<std::string>& sources = ScanSources();
   FScanSourceName = TPrefs().ScanSource;
   auto* group = new QActionGroup(SelectSource);
   for (const std::string& source : sources) {
@@ -299,6 +299,12 @@ void TMainForm::BuildScanSourceMenu()
     group->addAction(item);
     connect(item, &QAction::triggered, this, [this, item] { ScanSourceClick(item); });
   }
+}
+
+const std::vector<std::string>& TMainForm::ScanSources()
+{
+  if (!FScanSources) FScanSources = FScanner->Sources();
+  return *FScanSources;
 }
 
 void TMainForm::ScanSourceClick(QAction* item)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -183,6 +184,8 @@ private:
   void HelpAboutClick();
   void CreateCD();
   void FilePrefsClick();
+  // The scanner's sources, listed once per window: asking SANE again at start-up is slow.
+  const std::vector<std::string>& ScanSources();
   void ShowThumbnail(const std::string& imageFile);
   void ClearThumbnail();
   void ClearPictures();
@@ -213,6 +216,7 @@ private:
   TBitmap32 FWorkImage;
   bool FActivated = false;
   std::string FScanSourceName;
+  std::optional<std::vector<std::string>> FScanSources;
   TImageSource FImageSource = isNone;
   std::string FImageFile;
   std::string FAlbumDir;

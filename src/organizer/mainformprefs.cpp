@@ -37,7 +37,7 @@ void TMainForm::ApplyStoredSettings()
 {
   InitializeDrives(*FBurner);
   TDefaultsContext defaults = DrivesDefaultsContext(*FBurner, DefaultBaseFolder());
-  defaults.ScanSources = [this] { return FScanner->Sources(); };
+  defaults.ScanSources = [this] { return ScanSources(); };
   FillDefaultPrefs(defaults);
   const TPrefs prefs;
   UseStorageFolders(BaseFolderOf(prefs.BaseDir));
