@@ -713,8 +713,8 @@ void TMainForm::FAlbumTreeMouseUp(const QPoint& pos)
 {
   if (FAlbumTree->AlbumCount() == 0) return;
   TTreeNode* node = FAlbumTree->NodeAt(pos);
+  // The menu's items follow the selection as it opens (FTreeMenuPopup).
   if (node && node->IsPhoto()) {
-    TreeShowImage->setEnabled(true);
     const std::string thumb = JoinStoredName(FThumbDir, node->Photo()->ImageFile);
     if (FileExists(thumb)) {
       TBusyCursor busy;
@@ -724,8 +724,6 @@ void TMainForm::FAlbumTreeMouseUp(const QPoint& pos)
         // A damaged thumbnail just shows no new picture here.
       }
     }
-  } else {
-    TreeShowImage->setEnabled(false);
   }
   FAlbumTree->Select(node);
   FTreeMenu->popup(FAlbumTree->viewport()->mapToGlobal(pos));
