@@ -266,7 +266,7 @@ bool TMainForm::AddImageToAlbum()
 
 void TMainForm::ScanItemClick()
 {
-  if (!FImgView->Bitmap().Empty() && (FImageChanged || FImageSource == isNone || FImageSource == isFile)) {
+  if (ImageUnsaved()) {
     if (QMessageBox::question(this, "Confirm", "Discard the current image before scanning?",
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return;

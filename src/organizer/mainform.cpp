@@ -541,7 +541,7 @@ void TMainForm::FAlbumTreeClick()
 {
   FStatusPanels[1]->clear();
   if (FAlbumTree->AlbumCount() == 0 || !FAlbumTree->Selected()) return;
-  if (!FImgView->Bitmap().Empty() && (FImageChanged || FImageSource == isNone || FImageSource == isFile)) {
+  if (ImageUnsaved()) {
     if (AskDialog("Image Changed", "The image has been modified - save the changes?",
                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
       SaveChangedImage(false);
@@ -587,6 +587,11 @@ void TMainForm::ClearPictures()
   FImgView->SetBitmap(TBitmap32());
   ClearThumbnail();
   UpdateActions();
+}
+
+bool TMainForm::ImageUnsaved() const
+{
+  return !FImgView->Bitmap().Empty() && (FImageChanged || FImageSource == isNone || FImageSource == isFile);
 }
 
 uint32_t TMainForm::AlbumBytes() const

@@ -177,6 +177,8 @@ private:
   void FormActivate();
   bool FormClose();
   void UpdateActions();
+  // The editor shows an image no album photo holds as it is: changed, scanned or from a file.
+  bool ImageUnsaved() const;
   void ApplyStoredSettings();
   void StoreSettings() const;
   void UseStorageFolders(const std::string& base);
