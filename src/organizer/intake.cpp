@@ -18,7 +18,6 @@
 #include "platform/files.h"
 #include "settings/prefs.h"
 #include "widgets/imageview.h"
-#include "widgets/picturebox.h"
 
 namespace pv {
 
