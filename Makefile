@@ -2,6 +2,8 @@
 RELEASE_DIR := build/release
 TEST_DIR    := build/test
 JOBS        ?= $(shell nproc)
+# ccache, where installed, lets several checkouts share compiled objects.
+LAUNCHER    := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps build run test-build test bench fuzz clean
 
@@ -9,7 +11,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: build
@@ -21,7 +23,7 @@ run: build
 test-build: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPV_SANITIZE=ON -DPV_FUZZ=ON >/dev/null
+	  -DPV_SANITIZE=ON -DPV_FUZZ=ON $(LAUNCHER) >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: test-build
