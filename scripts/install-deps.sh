@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs time
   fonts-dejavu-core
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -1,0 +1,46 @@
+#pragma once
+// The web viewer that goes on every disc beside Albumscope: its fixed files, and the script that
+// hands it the disc's title and albums (browsers will not read a data file from file://).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/album.h"
+
+namespace pv {
+
+// A fixed file of the web viewer: where it goes on the disc and its path below the viewer's
+// resource folder ("Resources/web" beside the organizer).
+struct TWebViewerFile {
+  const char* DiscFolder;
+  const char* Path;
+};
+
+inline constexpr TWebViewerFile WebViewerFiles[] = {
+    {"\\", "index.html"},
+    {"\\viewer", "viewer/viewer.js"},
+    {"\\viewer", "viewer/viewer.css"},
+};
+
+// Sectors of the fixed files in webFolder, each rounded up; a missing file counts nothing.
+int64_t WebViewerSectors(const std::string& webFolder);
+
+// The disc folder and file name of the album script.
+inline constexpr const char* AlbumScriptFolder = "\\viewer";
+inline constexpr const char* AlbumScriptName = "albums.js";
+
+// The resource folder of the web viewer for the viewer program file beside it.
+std::string WebViewerFolder(const std::string& viewerFile);
+
+// viewer/albums.js: the title and the albums in disc order, per photo its bare image and
+// thumbnail name, caption, note lines and image size in bytes. Photos whose name could leave
+// its folder are left out, as the staging leaves out their files. The text is plain ASCII;
+// strings are read as UTF-8 (a broken sequence becomes U+FFFD) and written as JSON with
+// "<", ">" and "&" escaped too.
+std::string AlbumScript(const std::string& title, const std::vector<const TAlbum*>& albums);
+
+// The string as a JSON string literal, by the rules above.
+std::string JsonString(std::string_view bytes);
+
+} // namespace pv

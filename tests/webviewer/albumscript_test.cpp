@@ -1,0 +1,69 @@
+// The album script of the web viewer: what a browser will read, and nothing it could run.
+#include <gtest/gtest.h>
+
+#include "webviewer/albumscript.h"
+
+namespace pv {
+namespace {
+
+TEST(JsonString, EscapesMarkupControlAndEveryNonAsciiCharacter)
+{
+  struct Case {
+    std::string_view bytes;
+    const char* json;
+  } cases[] = {
+      {"plain text", "\"plain text\""},
+      {"", "\"\""},
+      {"say \"hi\" \\ back", "\"say \\\"hi\\\" \\\\ back\""},
+      {"<img src=x onerror=alert(1)>", "\"\\u003cimg src=x onerror=alert(1)\\u003e\""},
+      {"a & b", "\"a \\u0026 b\""},
+      {"line\r\nnext\ttab", "\"line\\u000d\\u000anext\\u0009tab\""},
+      {std::string_view("nul\0byte", 8), "\"nul\\u0000byte\""},
+      {"caf\xC3\xA9", "\"caf\\u00e9\""},                            // two-byte sequence
+      {"\xE2\x80\xA8", "\"\\u2028\""},                              // a line separator ends a script line in old engines
+      {"\xF0\x9F\x93\xB7", "\"\\ud83d\\udcf7\""},                   // beyond the first plane: a surrogate pair
+      {"caf\xE9!", "\"caf\\ufffd!\""},                               // a Latin-1 byte is no UTF-8
+      {"\xC0\xAF", "\"\\ufffd\\ufffd\""},                            // overlong "/"
+      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                 // an encoded surrogate
+      {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},      // beyond U+10FFFF
+      {"cut \xE2\x82", "\"cut \\ufffd\\ufffd\""},                    // sequence cut off at the end
+      {"\x7F", "\"\\u007f\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonString(c.bytes), c.json) << c.bytes;
+}
+
+TEST(AlbumScript, AlbumsInOrderWithTheirPhotos)
+{
+  TAlbum first, empty;
+  first.Title = "First";
+  empty.Title = "Empty";
+  auto photo = std::make_unique<TPhoto>();
+  photo->ImageFile = "C:\\Photos\\Images\\sea view.jpg";  // stored with a Windows folder
+  photo->Caption = "Sea";
+  photo->SetNotes({"Line one", "Line two"});
+  photo->ImageSize = 123456;
+  first.AddPhoto(std::move(photo));
+  // A name that would leave the Images folder is not on the disc, so not in the script either.
+  for (const char* unsafe : {"..", "a/..", ""}) {
+    auto bad = std::make_unique<TPhoto>();
+    bad->ImageFile = unsafe;
+    first.AddPhoto(std::move(bad));
+  }
+
+  EXPECT_EQ(AlbumScript("Holiday", {&first, &empty}),
+            "// The albums of this disc, for index.html.\n"
+            "var PictorvaleDisc = {\"title\":\"Holiday\",\"albums\":[\n"
+            "{\"title\":\"First\",\"photos\":[\n"
+            "{\"image\":\"sea view.jpg\",\"thumb\":\"sea view.jpg\",\"caption\":\"Sea\","
+            "\"notes\":[\"Line one\",\"Line two\"],\"bytes\":123456}]},\n"
+            "{\"title\":\"Empty\",\"photos\":[]}]};\n");
+  EXPECT_EQ(AlbumScript("", {}), "// The albums of this disc, for index.html.\nvar PictorvaleDisc = {\"title\":\"\",\"albums\":[]};\n");
+}
+
+TEST(WebViewerFolder, BesideTheViewerProgram)
+{
+  EXPECT_EQ(WebViewerFolder("/opt/pv/bin/Resources/Albumscope"), "/opt/pv/bin/Resources/web/");
+}
+
+} // namespace
+} // namespace pv
