@@ -26,6 +26,7 @@
 #include "cdcreate/space.h"
 #include "platform/files.h"
 #include "settings/prefs.h"
+#include "webviewer/albumscript.h"
 #include "widgets/help.h"
 #include "widgets/hint.h"
 
@@ -237,7 +238,8 @@ void TCDForm::FormActivate()
                                                  ".\nDiscs need it: reinstall Pictorvale."));
     return;
   }
-  FBaseSectors = BaseSectorsFor(static_cast<int64_t>(viewer.tellg()));
+  FBaseSectors = BaseSectorsFor(static_cast<int64_t>(viewer.tellg())) +
+                 static_cast<uint32_t>(WebViewerSectors(WebViewerFolder(FViewerFile)));
   viewer.close();
 
   const TPrefs prefs;

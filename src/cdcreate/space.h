@@ -17,7 +17,7 @@ constexpr uint32_t CapacityForMegabytes(uint32_t megabytes) { return megabytes *
 // What every disc needs before any album: the viewer in whole sectors, plus one.
 uint32_t BaseSectorsFor(int64_t viewerBytes);
 
-// The base plus every album's sectors.
+// The base, the web viewer's album script and every album's sectors.
 int64_t LayoutSectors(uint32_t baseSectors, const std::vector<const TAlbum*>& albums);
 
 // "%3.2f" of the sectors in megabytes; negative counts show as negative figures.

@@ -10,6 +10,7 @@
 
 #include "model/albumlist.h"
 #include "platform/files.h"
+#include "webviewer/albumscript.h"
 
 namespace pv {
 
@@ -26,8 +27,12 @@ void WriteStagedFile(const std::string& path, const std::string& bytes)
 
 std::string AutorunText(const std::string& title, const std::string& viewerName)
 {
-  return "[autorun]\r\nopen=" + viewerName + "\r\nicon=" + viewerName + "\r\nlabel=" +
-         (title.empty() ? std::string("Photo Album Viewer") : title) + "\r\n";
+  std::string text = "[autorun]\r\nopen=" + viewerName + "\r\nicon=" + viewerName + "\r\nlabel=" +
+                     (title.empty() ? std::string("Photo Album Viewer") : title) + "\r\n";
+  // Windows cannot start a viewer built for another system; AutoPlay offers the web viewer then.
+  const bool windowsProgram = viewerName.size() > 4 && UpperCase(viewerName.substr(viewerName.size() - 4)) == ".EXE";
+  if (!windowsProgram) text += "shellexecute=index.html\r\n";
+  return text;
 }
 
 std::string TitleText(const std::string& title)
@@ -61,6 +66,7 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
 {
   WriteStagedFile(folder.AlbumListFile(), AlbumListBytes(contents.Albums));
   WriteStagedFile(folder.AutorunFile(), AutorunText(contents.Title, BareName(contents.ViewerFile)));
+  WriteStagedFile(folder.AlbumScriptFile(), AlbumScript(contents.Title, contents.Albums));
   if (!contents.Title.empty()) WriteStagedFile(folder.TitleFile(), TitleText(contents.Title));
 
   layout.AddFileToLayout("\\", folder.AutorunFile());
@@ -78,6 +84,13 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
       layout.AddFileToLayout("\\Thumbs", JoinStoredName(contents.ThumbFolder, stored));
     }
   }
+  // The web viewer, for the computers that cannot run the viewer program.
+  const std::string webFolder = WebViewerFolder(contents.ViewerFile);
+  for (const TWebViewerFile& file : WebViewerFiles) {
+    layout.ForceLayoutDirectory(file.DiscFolder);
+    layout.AddFileToLayout(file.DiscFolder, webFolder + file.Path);
+  }
+  layout.AddFileToLayout(AlbumScriptFolder, folder.AlbumScriptFile());
 }
 
 } // namespace pv

@@ -24,7 +24,8 @@ struct TDiscContents {
   std::vector<const TAlbum*> Albums;  // in disc order; not owned
 };
 
-// Four lines, each ended by CR LF; the program and icon name the viewer on the disc.
+// Four lines, each ended by CR LF; the program and icon name the viewer on the disc. A viewer
+// that is no Windows program gets a fifth line that lets Windows offer the web viewer instead.
 std::string AutorunText(const std::string& title, const std::string& viewerName);
 // The title and CR LF.
 std::string TitleText(const std::string& title);
@@ -45,14 +46,15 @@ public:
   std::string AutorunFile() const { return FPath + "autorun.inf"; }
   std::string TitleFile() const { return FPath + "title.txt"; }
   std::string AlbumListFile() const { return FPath + "Albums.dat"; }
+  std::string AlbumScriptFile() const { return FPath + "albums.js"; }
 
 private:
   std::string FPath;  // with a trailing separator
 };
 
-// Writes the files into folder and adds them, the viewer and every photo's files to layout,
-// in disc order. A missing source file is left out by the layout. Throws, naming the file,
-// when a staged file cannot be written.
+// Writes the files into folder and adds them, the viewer, every photo's files and the web viewer
+// (from WebViewerFolder of the viewer) to layout, in disc order. A missing source file is left
+// out by the layout. Throws, naming the file, when a staged file cannot be written.
 void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents);
 
 } // namespace pv

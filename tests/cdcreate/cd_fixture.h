@@ -86,6 +86,7 @@ protected:
     fs::create_directories(FResources.Path() + "/Resources");
     FBase.Write("viewer-source", std::string(5000, 'V'));
     fs::copy_file(FBase.File("viewer-source"), ViewerFile());
+    fs::copy(PV_BIN_DIR "/Resources/web", FResources.Path() + "/Resources/web", fs::copy_options::recursive);
     // Staging folders land here, so a test can see that none is left behind.
     FOldTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     ::setenv("TMPDIR", FTemp.Path().c_str(), 1);

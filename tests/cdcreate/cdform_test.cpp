@@ -24,6 +24,7 @@
 #include "cdcreate/cdsizeform.h"
 #include "cdcreate/space.h"
 #include "settings/prefs.h"
+#include "webviewer/albumscript.h"
 #include "../gui_main.h"
 
 namespace pv {
@@ -165,7 +166,8 @@ TEST_F(CDForm, SizeDialogTakesOnlyDigits)
 TEST_F(CDForm, SpaceFollowsTheLayout)
 {
   Open(SizeAnswer("0", true));  // a disc of no size: every layout is too big
-  const uint32_t base = BaseSectorsFor(5000);
+  const uint32_t base = BaseSectorsFor(5000) + WebViewerSectors(WebViewerFolder(ViewerFile()));
+  EXPECT_GT(base, BaseSectorsFor(5000));
   EXPECT_EQ(Form->BaseSectors(), base);
   EXPECT_EQ(Titles(Form->LBAlbums), (std::vector<std::string>{"Holiday 2004", "Garden", "Empty"}));
   EXPECT_EQ(Form->lblUsed->text().toStdString(), UsedText(base));

@@ -9,6 +9,7 @@
 #include "cdcreate/discwriter.h"
 #include "model/albumlist.h"
 #include "settings/prefs.h"
+#include "webviewer/albumscript.h"
 
 namespace pv {
 namespace {
@@ -56,7 +57,8 @@ void ExpectDiscContents(const std::string& iso, const std::vector<const TAlbum*>
 {
   const std::vector<std::string> paths = IsoPaths(iso);
   for (const char* path : {"/autorun.inf", "/title.txt", "/Albumscope", "/Albums.dat", "/Images/p1.jpg",
-                           "/Images/shared.jpg", "/Images/p3.jpg", "/Thumbs/p1.jpg", "/Thumbs/shared.jpg"})
+                           "/Images/shared.jpg", "/Images/p3.jpg", "/Thumbs/p1.jpg", "/Thumbs/shared.jpg",
+                           "/index.html", "/viewer/viewer.js", "/viewer/viewer.css", "/viewer/albums.js"})
     EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/Images/shared.jpg"), 1);
 
@@ -72,6 +74,7 @@ void ExpectDiscContents(const std::string& iso, const std::vector<const TAlbum*>
   EXPECT_EQ(IsoFile(iso, "/Images/p3.jpg"), original);
   EXPECT_EQ(IsoFile(iso, "/Albumscope"), std::string(5000, 'V'));
   EXPECT_EQ(IsoFile(iso, "/title.txt"), "Holiday 2004\r\n");
+  EXPECT_EQ(IsoFile(iso, "/viewer/albums.js"), AlbumScript("Holiday 2004", albums));
 }
 
 TEST_F(DiscWriter, ImageFileHoldsTheAlbumsTheViewerAndEveryPhoto)

@@ -7,6 +7,7 @@
 #include "cd_fixture.h"
 #include "cdcreate/staging.h"
 #include "model/albumlist.h"
+#include "webviewer/albumscript.h"
 
 namespace pv {
 namespace {
@@ -24,7 +25,11 @@ TEST(StagingTexts, AutorunAndTitle)
 {
   EXPECT_EQ(AutorunText("Holiday 2004", "Albumscope.exe"),
             "[autorun]\r\nopen=Albumscope.exe\r\nicon=Albumscope.exe\r\nlabel=Holiday 2004\r\n");
-  EXPECT_EQ(AutorunText("", "Albumscope"), "[autorun]\r\nopen=Albumscope\r\nicon=Albumscope\r\nlabel=Photo Album Viewer\r\n");
+  // Windows cannot run this viewer: AutoPlay offers the web viewer.
+  EXPECT_EQ(AutorunText("", "Albumscope"),
+            "[autorun]\r\nopen=Albumscope\r\nicon=Albumscope\r\nlabel=Photo Album Viewer\r\nshellexecute=index.html\r\n");
+  EXPECT_EQ(AutorunText("", "ALBUMSCOPE.EXE"),
+            "[autorun]\r\nopen=ALBUMSCOPE.EXE\r\nicon=ALBUMSCOPE.EXE\r\nlabel=Photo Album Viewer\r\n");
   EXPECT_EQ(TitleText("Holiday 2004"), "Holiday 2004\r\n");
   EXPECT_EQ(VolumeIdFor(""), "Pictorvale");
   EXPECT_EQ(VolumeIdFor("Holiday 2004"), "Holiday 2004");
@@ -56,17 +61,23 @@ TEST_F(Staging, LayoutInDiscOrder)
 
   // The layout marks a file name without extension with a dot, which readers do not show.
   EXPECT_EQ(Names(layout.Root()),
-            (std::vector<std::string>{"autorun.inf", "title.txt", "Albumscope.", "Albums.dat", "Images", "Thumbs"}));
+            (std::vector<std::string>{"autorun.inf", "title.txt", "Albumscope.", "Albums.dat", "Images", "Thumbs",
+                                      "index.html", "viewer"}));
   const std::vector<std::string> photos{"b.jpg", "a.jpg", "c.jpg"};
   EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Images")), photos);
   EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Thumbs")), photos);
   EXPECT_EQ(layout.FindLayoutDirectory("\\Thumbs")->Entries[0]->SourcePath, ThumbDir() + "b.jpg");
+  // The web viewer after everything else, its album script from the same albums.
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\viewer")), (std::vector<std::string>{"viewer.js", "viewer.css", "albums.js"}));
+  EXPECT_EQ(layout.Root().Entries[6]->SourcePath, WebViewerFolder(ViewerFile()) + "index.html");
 
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(folder.AutorunFile(), bytes));
   EXPECT_EQ(bytes, AutorunText("Holiday 2004", "Albumscope"));
   ASSERT_TRUE(ReadWholeFile(folder.TitleFile(), bytes));
   EXPECT_EQ(bytes, "Holiday 2004\r\n");
+  ASSERT_TRUE(ReadWholeFile(folder.AlbumScriptFile(), bytes));
+  EXPECT_EQ(bytes, AlbumScript("Holiday 2004", {first.get(), shared.get(), empty.get()}));
   // Every album is listed, the one without photos and both users of the shared image too.
   ASSERT_TRUE(ReadWholeFile(folder.AlbumListFile(), bytes));
   const TAlbumList read = ParseAlbumList(bytes);
@@ -81,7 +92,8 @@ TEST_F(Staging, WithoutTitleNoTitleFile)
   TIsoImage layout;
   TStagingFolder folder;
   StageCDContents(layout, folder, {"", ViewerFile(), ImageDir(), ThumbDir(), {}});
-  EXPECT_EQ(Names(layout.Root()), (std::vector<std::string>{"autorun.inf", "Albumscope.", "Albums.dat", "Images", "Thumbs"}));
+  EXPECT_EQ(Names(layout.Root()),
+            (std::vector<std::string>{"autorun.inf", "Albumscope.", "Albums.dat", "Images", "Thumbs", "index.html", "viewer"}));
   EXPECT_FALSE(fs::exists(folder.TitleFile()));
 }
 
