@@ -1,4 +1,4 @@
-#include "organizer/storage.h"
+#include "settings/storage.h"
 
 #include <filesystem>
 #include <system_error>
