@@ -130,6 +130,8 @@ void TCDForm::CreateControls()
   SetHint(cxTestBurn, "Test writing to CD");
   cxISOFile = new QCheckBox("Create ISO File");
   SetHint(cxISOFile, "Create CD image file");
+  cxFolder = new QCheckBox("Create Folder");
+  SetHint(cxFolder, "Write the CD's files into a new folder, for a USB stick or a web space");
   sbHelp = new QToolButton;
   sbHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
   sbHelp->setAutoRaise(true);
@@ -148,6 +150,9 @@ void TCDForm::CreateControls()
   FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   FSaveDialog->setDefaultSuffix("iso");
   FSaveDialog->setNameFilter("CD Image (ISO) files (*.iso)");
+  FFolderDialog = new QFileDialog(this, "Create Folder");
+  FFolderDialog->setAcceptMode(QFileDialog::AcceptSave);
+  FFolderDialog->setFileMode(QFileDialog::AnyFile);
 
   auto* figures = new QHBoxLayout;
   figures->addWidget(lblUsed);
@@ -158,6 +163,7 @@ void TCDForm::CreateControls()
   title->addWidget(edTitle, 1);
   title->addWidget(cxTestBurn);
   title->addWidget(cxISOFile);
+  title->addWidget(cxFolder);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(sbHelp);
   buttons->addStretch();
@@ -177,6 +183,13 @@ void TCDForm::CreateControls()
   connect(btnCopyAll, &QPushButton::clicked, this, &TCDForm::btnCopyAllClick);
   connect(btnRemoveAll, &QPushButton::clicked, this, &TCDForm::btnRemoveAllClick);
   connect(btnBurn, &QPushButton::clicked, this, &TCDForm::btnBurnClick);
+  // An image file or a folder, not both; a folder wins over an image file forced by a missing writer.
+  connect(cxFolder, &QCheckBox::toggled, this, [this](bool on) {
+    if (on && cxISOFile->isEnabled()) cxISOFile->setChecked(false);
+  });
+  connect(cxISOFile, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) cxFolder->setChecked(false);
+  });
   connect(btnAbort, &QPushButton::clicked, this, &TCDForm::btnAbortClick);
   connect(btnClose, &QPushButton::clicked, this, &TCDForm::reject);
   connect(sbHelp, &QToolButton::clicked, this, [this] { ShowHelpContents(this); });
@@ -362,11 +375,13 @@ void TCDForm::RestoreIdleState()
 
 void TCDForm::btnBurnClick()
 {
-  const bool toImageFile = cxISOFile->isChecked();
+  const bool toFolder = cxFolder->isChecked();
+  const bool toImageFile = toFolder || cxISOFile->isChecked();
   std::string isoFile;
   if (toImageFile) {
-    if (FSaveDialog->exec() != QDialog::Accepted || FSaveDialog->selectedFiles().isEmpty()) return;
-    isoFile = FSaveDialog->selectedFiles().front().toStdString();
+    QFileDialog* dialog = toFolder ? FFolderDialog : FSaveDialog;
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
+    isoFile = dialog->selectedFiles().front().toStdString();
   }
   SetBusy(true);
   QCoreApplication::processEvents();
@@ -415,10 +430,19 @@ void TCDForm::btnBurnClick()
     RestoreIdleState();
     return;
   }
-  FProgress->setMaximum(ClampToInt(FBurner.TotalSectors()));
+  FProgress->setMaximum(ClampToInt(toFolder ? SectorsFor(LayoutBytes(FBurner)) : FBurner.TotalSectors()));
   FProgress->setValue(0);
   btnAbort->show();
   lblMessage->setText(toImageFile ? QString::fromStdString("Creating " + isoFile) : QString("Writing the CD"));
+  if (toFolder) {
+    // Copied here; the window runs between the files, so the abort button stays alive.
+    FWriter.WriteFolder(isoFile, [this](int64_t done, int64_t) {
+      FProgress->setValue(ClampToInt(SectorsFor(done)));
+      QCoreApplication::processEvents();
+      return true;
+    });
+    return;
+  }
   FTimer.start();
   // The data flows once these return; a write that failed to start has already ended.
   if (toImageFile) FWriter.StartImageFile(isoFile);

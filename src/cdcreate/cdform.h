@@ -48,12 +48,14 @@ public:
   QLineEdit* edTitle;
   QCheckBox* cxTestBurn;
   QCheckBox* cxISOFile;
+  QCheckBox* cxFolder;  // the disc's files into a new folder instead
   QToolButton* sbHelp;
   QPushButton* btnAbort;
   QPushButton* btnBurn;
   QPushButton* btnClose;
   QTimer FTimer;
   QFileDialog* FSaveDialog;
+  QFileDialog* FFolderDialog;
 
   void UpdateSpaceLabels();
   void btnBurnClick();

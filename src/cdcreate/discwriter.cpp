@@ -88,9 +88,30 @@ void TDiscWriter::WriteDone(const std::string& error)
   FBurner.SynchronizeCache(300000, false);
   FBurner.PreventAllowRemoval(true);
   FBurner.LoadEjectMedium(true);
+  Finish(CompletionText(error, FTestWrite), CompletionFailed(error));
+}
+
+void TDiscWriter::WriteFolder(const std::string& folder, const TFolderProgress& progress)
+{
+  FWriting = true;
+  FStopFolder = false;
+  std::string error;
+  try {
+    WriteLayoutToFolder(FBurner, folder, [&](int64_t done, int64_t total) {
+      return (!progress || progress(done, total)) && !FStopFolder;
+    });
+  } catch (const std::exception& failure) {
+    error = failure.what();
+  }
+  Finish(error.empty() ? "Folder created." : "Error: " + error, !error.empty());
+}
+
+void TDiscWriter::Finish(const std::string& text, bool failed)
+{
+  FStaging.reset();
   FBurner.ResetLayout(LayoutMaxFiles, LayoutMaxDirs);
   FWriting = false;
-  if (OnDone) OnDone(CompletionText(error, FTestWrite), CompletionFailed(error));
+  if (OnDone) OnDone(text, failed);
 }
 
 } // namespace pv

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "burner/discburner.h"
+#include "cdcreate/discfolder.h"
 #include "cdcreate/staging.h"
 
 namespace pv {
@@ -47,17 +48,26 @@ public:
   // Start the prepared write; they return once the data flows. OnDone follows in all cases.
   void StartImageFile(const std::string& fileName);
   void StartDisc();
-  void Abort() { FBurner.AbortWrite(); }
+  // Copies the prepared contents into a new folder (WriteLayoutToFolder) and returns when done,
+  // after OnDone; progress may let the window run, and Abort then stops the copy.
+  void WriteFolder(const std::string& folder, const TFolderProgress& progress);
+  void Abort()
+  {
+    FStopFolder = true;
+    FBurner.AbortWrite();
+  }
 
   bool Writing() const { return FWriting; }
 
 private:
   void WriteDone(const std::string& error);
+  void Finish(const std::string& text, bool failed);
 
   TDiscBurner& FBurner;
   std::unique_ptr<TStagingFolder> FStaging;
   bool FTestWrite = false;
   bool FWriting = false;
+  bool FStopFolder = false;
 };
 
 } // namespace pv

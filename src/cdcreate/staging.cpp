@@ -95,7 +95,8 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
     }
   }
   // The web viewer, for the computers that cannot run the viewer program.
-  const std::string webFolder = WebViewerFolder(contents.ViewerFile);
+  const std::string webFolder =
+      contents.WebFolder.empty() ? WebViewerFolder(contents.ViewerFile) : WithSeparator(contents.WebFolder);
   for (const TWebViewerFile& file : WebViewerFiles) {
     layout.ForceLayoutDirectory(file.DiscFolder);
     layout.AddFileToLayout(file.DiscFolder, webFolder + file.Path);

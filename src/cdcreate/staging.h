@@ -27,6 +27,7 @@ struct TDiscContents {
   std::string ImageFolder;  // with a trailing separator
   std::string ThumbFolder;
   std::vector<const TAlbum*> Albums;  // in disc order; not owned
+  std::string WebFolder;  // the web viewer's files; empty: WebViewerFolder of ViewerFile
 };
 
 // Four lines, each ended by CR LF; the program and icon name the viewer on the disc. A viewer
@@ -58,7 +59,7 @@ private:
 };
 
 // Writes the files into folder and adds them, the viewer, every photo's files and the web viewer
-// (from WebViewerFolder of the viewer) to layout, in disc order. A missing source file is left
+// to layout, in disc order. A missing source file is left
 // out by the layout. Throws, naming the file, when a staged file cannot be written.
 void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents);
 

@@ -26,6 +26,7 @@
 #include "progress.h"
 #include "settings/prefs.h"
 #include "settings/storage.h"
+#include "webviewer/albumscript.h"
 
 using namespace pv;
 
@@ -35,7 +36,8 @@ const char* const Usage =
     "Usage: pvdisc drives\n"
     "       pvdisc mkiso [-V VOLUME] -o OUT.iso DIR...\n"
     "       pvdisc write --drive D: [--test] [-V VOLUME] DIR...\n"
-    "       pvdisc disc [--base DIR] [--title T] [--album TITLE]... (-o OUT.iso | --drive D: [--test])\n"
+    "       pvdisc disc [--base DIR] [--title T] [--album TITLE]...\n"
+    "                   (-o OUT.iso | --drive D: [--test] | --folder DIR)\n"
     "                   [--viewer FILE]\n"
     "\n"
     "  drives   list the CD/DVD drives and what each can write\n"
@@ -50,7 +52,12 @@ const char* const Usage =
     "  --base DIR    the collection's base folder (default: the organizer's BaseDir setting)\n"
     "  --title T     the disc's title, at most 32 characters (default: none)\n"
     "  --album TITLE an album to put on the disc, in the order given (default: all albums)\n"
+    "  --folder DIR  write the disc's files into the new folder DIR (for a USB stick or a web space)\n"
     "  --viewer FILE the viewer program to put on the disc (default: Resources/ beside pvdisc)\n"
+    "\n"
+    "Every album disc holds two viewers: Albumscope (runs on Linux with Qt 6) and index.html,\n"
+    "which any current web browser (Chrome, Edge, Firefox, Safari; also on phones) opens\n"
+    "from the disc without a network.\n"
     "  -v            show the engine's diagnostic lines\n"
     "  -h, --help    show this text\n";
 
@@ -64,6 +71,7 @@ struct TOptions {
   std::string Base;
   std::string Title;
   std::string Viewer;
+  std::string Folder;
   std::vector<std::string> Albums;
   bool Test = false;
   bool Verbose = false;
@@ -99,6 +107,8 @@ TOptions ParseOptions(int argc, char** argv)
       options.Title = value();
     } else if (arg == "--album") {
       options.Albums.push_back(value());
+    } else if (arg == "--folder") {
+      options.Folder = value();
     } else if (arg == "--viewer") {
       options.Viewer = value();
     } else if (arg == "--test") {
@@ -117,7 +127,8 @@ TOptions ParseOptions(int argc, char** argv)
     throw TUsageError(options.Command.empty() ? "no command given" : "unknown command " + options.Command);
   if (options.Command == "disc") {
     if (!options.Folders.empty()) throw TUsageError("disc takes no folders: the albums come from --base");
-    if (options.Output.empty() == options.Drive.empty()) throw TUsageError("disc needs either -o OUT.iso or --drive D:");
+    if (!options.Output.empty() + !options.Drive.empty() + !options.Folder.empty() != 1)
+      throw TUsageError("disc needs one of -o OUT.iso, --drive D: or --folder DIR");
     if (!options.Drive.empty() && !std::isalpha(static_cast<unsigned char>(options.Drive[0])))
       throw TUsageError("disc needs --drive D:");
     // The CD window's title box holds 32 characters.
@@ -267,13 +278,13 @@ int MakeAlbumDisc(const TOptions& Options)
 {
   const std::string base = Options.Base.empty() ? BaseFolderOf(TPrefs().BaseDir) : WithSeparator(Options.Base);
   const TStorageFolders folders = StorageFoldersOf(base);
-  const std::string viewer =
-      Options.Viewer.empty() ? ViewerFileIn(QCoreApplication::applicationDirPath().toStdString()) : Options.Viewer;
+  const std::string ownViewer = ViewerFileIn(QCoreApplication::applicationDirPath().toStdString());
+  const std::string viewer = Options.Viewer.empty() ? ownViewer : Options.Viewer;
   if (!FileExists(viewer)) throw std::runtime_error(ViewerMissingText(viewer));
   const TAlbumList albums = LoadAlbums(folders.AlbumDir);
   const std::vector<const TAlbum*> chosen = ChooseAlbums(albums, Options.Albums, folders.AlbumDir);
 
-  const bool toImageFile = !Options.Output.empty();
+  const bool toImageFile = Options.Drive.empty();
   TDiscBurner burner;
   TWriteSession session(burner, Options.Verbose);
   TDiscWriter writer(burner, session.Dispatcher());
@@ -289,13 +300,25 @@ int MakeAlbumDisc(const TOptions& Options)
     const char letter = DriveLetter(Options);
     OpenDrive(burner, letter, [&] { return writer.SelectWriter(letter, Options.Test); });
   }
-  writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen}, toImageFile, Options.Test);
+  // The web viewer comes from beside pvdisc, whichever viewer program goes on the disc.
+  writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen, WebViewerFolder(ownViewer)},
+                 toImageFile, Options.Test);
   if (!toImageFile && !writer.FitsOnDisc()) {
     writer.Discard();
     throw std::runtime_error("Not enough free space on CD!");
   }
-  if (toImageFile) writer.StartImageFile(Options.Output);
-  else writer.StartDisc();
+  if (!Options.Folder.empty()) {
+    const auto start = std::chrono::steady_clock::now();
+    writer.WriteFolder(Options.Folder, [&](int64_t done, int64_t total) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (::isatty(STDERR_FILENO) && seconds > 1) std::fprintf(stderr, "\r%s", ProgressLine(done, total, seconds).c_str());
+      return !Interrupted;
+    });
+  } else if (toImageFile) {
+    writer.StartImageFile(Options.Output);
+  } else {
+    writer.StartDisc();
+  }
   session.Run();
   if (failed) throw std::runtime_error(result);
   std::printf("%s\n", result.c_str());

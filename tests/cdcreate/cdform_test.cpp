@@ -227,6 +227,21 @@ TEST_F(CDForm, WritesAnImageFile)
   EXPECT_EQ(Write(Scratch("again.iso")), "Test was successful.");
 }
 
+TEST_F(CDForm, CreatesAFolderInsteadOfAnImage)
+{
+  Open(SizeAnswer("650", true));  // no writer: the image file is forced, yet a folder wins
+  Form->btnCopyAll->click();
+  Form->cxFolder->setChecked(true);
+  const std::string folder = Scratch("stick");
+  EXPECT_EQ(Write(folder), "Folder created.");
+  for (const char* path : {"autorun.inf", "Albumscope", "Albums.dat", "Images/p1.jpg", "Thumbs/p3.jpg", "index.html",
+                           "viewer/albums.js"})
+    EXPECT_TRUE(fs::is_regular_file(folder + "/" + path)) << path;
+  EXPECT_TRUE(NoStagingLeft());
+  EXPECT_EQ(Form->FProgress->value(), 0);
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+}
+
 TEST_F(CDForm, CancelledSaveDialogChangesNothing)
 {
   Open(SizeAnswer("650", true));

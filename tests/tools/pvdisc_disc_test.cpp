@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/albumlist.h"
 #include "pvdisc_fixture.h"
+#include "webviewer/albumscript.h"
 
 namespace pv {
 
@@ -104,6 +106,11 @@ class PvdiscDisc : public PvdiscFixture {
         {"bsdtar", "bsdtar -xf " + Quote(iso) + " -C " + Quote(out)},
     };
     EXPECT_EQ(std::system(("LC_ALL=C.UTF-8 " + commands.at(reader) + " >/dev/null 2>&1").c_str()), 0) << reader;
+    return Tree(out);
+  }
+
+  static std::map<std::string, std::string> Tree(const std::string& out)
+  {
     std::map<std::string, std::string> tree;
     for (const auto& entry : fs::recursive_directory_iterator(out)) {
       std::string rel = fs::relative(entry.path(), out).string();
@@ -121,7 +128,16 @@ class PvdiscDisc : public PvdiscFixture {
     std::map<std::string, std::string> tree = {{"Images", "/"}, {"Thumbs", "/"}, {"Albumscope", Digest(viewer)}};
     tree["Albums.dat"] = Digest(AlbumList(albums));
     tree["autorun.inf"] = Digest("[autorun]\r\nopen=Albumscope\r\nicon=Albumscope\r\nlabel=" +
-                                 (title.empty() ? std::string("Photo Album Viewer") : title) + "\r\n");
+                                 (title.empty() ? std::string("Photo Album Viewer") : title) +
+                                 "\r\nshellexecute=index.html\r\n");
+    // The web viewer from beside pvdisc, and its album script made from the same records.
+    tree["viewer"] = "/";
+    for (const char* file : {"index.html", "viewer/viewer.js", "viewer/viewer.css"})
+      tree[file] = Digest(ReadAll(PV_BIN_DIR "/Resources/web/" + std::string(file)));
+    const TAlbumList parsed = ParseAlbumList(AlbumList(albums));
+    std::vector<const TAlbum*> list;
+    for (const auto& album : parsed) list.push_back(album.get());
+    tree["viewer/albums.js"] = Digest(AlbumScript(title, list));
     if (!title.empty()) tree["title.txt"] = Digest(title + "\r\n");
     for (const std::string& album : albums)
       for (const auto& [path, bytes] : Files)
@@ -183,8 +199,11 @@ TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
        "pvdisc: The viewer program " + temp.File("missing") + " is missing, so no disc is written.\n"},
       {"disc" + base + " --title 123456789012345678901234567890123 -o " + Quote(Iso()), 2,
        "pvdisc: the title is longer than 32 characters\n"},
-      {"disc" + base, 2, "pvdisc: disc needs either -o OUT.iso or --drive D:\n"},
-      {"disc" + base + " -o " + Quote(Iso()) + " --drive E:", 2, "pvdisc: disc needs either -o OUT.iso or --drive D:\n"},
+      {"disc" + base, 2, "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},
+      {"disc" + base + " -o " + Quote(Iso()) + " --drive E:", 2,
+       "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},
+      {"disc" + base + " -o " + Quote(Iso()) + " --folder " + Quote(temp.File("f")), 2,
+       "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},
       {"disc" + base + " -o " + Quote(temp.File("no/such/disc.iso")), 1,
        "pvdisc: Error: CAN'T CREATE FILE \"" + temp.File("no/such/disc.iso") + "\"\n"},
   };
@@ -194,6 +213,37 @@ TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
     EXPECT_EQ(run.Output.substr(0, run.Output.find('\n') + 1), c.output) << c.args;
     EXPECT_FALSE(fs::exists(Iso())) << c.args;
   }
+}
+
+TEST_F(PvdiscDisc, FolderHoldsWhatTheImageHoldsAndNothingHalfWritten)
+{
+  fs::create_directories(temp.File("stick"));
+  const std::string folder = temp.File("stick/Holiday disc");
+  TRun run = Run("disc --base " + Quote(Base()) + " --title 'Holiday 2004' --folder " + Quote(folder));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "Folder created.\n");
+  EXPECT_EQ(Tree(folder), Expected({Garden, Empty, Holiday}, "Holiday 2004", ReadAll(PV_BIN_DIR "/Resources/Albumscope")));
+
+  // A folder with files in it is never written into; a place that cannot hold it fails; either
+  // way nothing is left beside the target.
+  const auto before = Tree(folder);
+  run = Run("disc --base " + Quote(Base()) + " --folder " + Quote(folder));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Output, "pvdisc: Error: " + folder + " already exists and is not an empty folder.\n");
+  EXPECT_EQ(Tree(folder), before);
+  run = Run("disc --base " + Quote(Base()) + " --folder " + Quote(temp.File("stick/none/disc")));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("pvdisc: Error: Cannot reach the folder " + temp.File("stick/none")), std::string::npos)
+      << run.Output;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.File("stick"))) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Holiday disc"});
+
+  // An empty folder is taken.
+  fs::create_directories(temp.File("stick/empty"));
+  run = Run("disc --base " + Quote(Base()) + " --folder " + Quote(temp.File("stick/empty/")));
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_TRUE(fs::exists(temp.File("stick/empty/viewer/albums.js")));
 }
 
 TEST_F(PvdiscDisc, DriveGetsTheSameDiscAndAFullDiscIsRefused)

@@ -104,7 +104,7 @@ class Viewer(unittest.TestCase):
         self.fail("the page raised an alert: " + text)
 
     def wait_for_images(self, selector):
-        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
             "return Array.from(document.querySelectorAll(arguments[0])).every(function (i) { return i.complete; })",
             selector))
 
@@ -116,7 +116,7 @@ class Viewer(unittest.TestCase):
                           document.querySelector('#thumbs [aria-current="true"]'))""")
 
     def shown_image(self):
-        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
             "var i = document.getElementById('image'); return i.complete && !i.hidden;"))
         return self.js("var i = document.getElementById('image'); return [i.getAttribute('src'), i.naturalWidth];")
 

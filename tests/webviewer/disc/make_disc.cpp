@@ -101,12 +101,17 @@ int main(int argc, char** argv)
     TQueueDispatcher dispatcher;
     TDiscWriter writer(burner, dispatcher);
     std::string result;
-    writer.OnDone = [&result](const std::string& text) { result = text; };
+    bool done = false, failed = false;
+    writer.OnDone = [&](const std::string& text, bool writeFailed) {
+      result = text;
+      failed = writeFailed;
+      done = true;
+    };
     writer.Prepare({"Summer & <Friends>", argv[1], images, thumbs, {seaside.get(), empty.get(), autumn.get()}}, true,
                    false);
     writer.StartImageFile((out / "disc.iso").string());
-    while (result.empty()) dispatcher.RunPending(std::chrono::milliseconds(200));
-    if (result != "CD created.") throw std::runtime_error(result);
+    while (!done) dispatcher.RunPending(std::chrono::milliseconds(200));
+    if (failed) throw std::runtime_error(result);
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_disc: %s\n", error.what());

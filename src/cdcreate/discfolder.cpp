@@ -1,0 +1,98 @@
+#include "cdcreate/discfolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <stdlib.h>
+
+namespace pv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The layout marks a name without extension with a dot, which file systems do not keep.
+std::string FolderName(const std::string& longName)
+{
+  if (longName.size() > 1 && longName.back() == '.' && longName.find('.') == longName.size() - 1)
+    return longName.substr(0, longName.size() - 1);
+  return longName;
+}
+
+int64_t DirectoryBytes(const TDEntry& dir)
+{
+  int64_t bytes = 0;
+  for (const TFEntry* entry : dir.Entries) bytes += entry->Directory ? DirectoryBytes(*entry->Directory) : entry->ISOLength;
+  return bytes;
+}
+
+struct TCopy {
+  const TFolderProgress& Progress;
+  int64_t Done = 0;
+  int64_t Total = 0;
+
+  void Directory(const TDEntry& dir, const fs::path& folder)
+  {
+    for (const TFEntry* entry : dir.Entries) {
+      const fs::path path = folder / FolderName(entry->LongName);
+      std::error_code error;
+      if (entry->Directory) {
+        if (!fs::create_directory(path, error) && error)
+          throw std::runtime_error("Cannot create the folder " + path.string() + ": " + error.message());
+        Directory(*entry->Directory, path);
+        continue;
+      }
+      if (!fs::copy_file(entry->SourcePath, path, error))
+        throw std::runtime_error("Cannot copy " + entry->SourcePath + " to " + path.string() + ": " + error.message());
+      Done += entry->ISOLength;
+      if (Progress && !Progress(Done, Total)) throw std::runtime_error("OPERATION ABORTED BY USER");
+    }
+  }
+};
+
+} // namespace
+
+int64_t LayoutBytes(const TDiscLayout& layout)
+{
+  return DirectoryBytes(layout.Root());
+}
+
+void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, const TFolderProgress& progress)
+{
+  fs::path finalPath = fs::absolute(fs::path(target)).lexically_normal();
+  if (!finalPath.has_filename()) finalPath = finalPath.parent_path();  // "DIR/"
+  const fs::path name = finalPath.filename();
+  const fs::path parent = finalPath.parent_path();
+  std::error_code error;
+  if (fs::exists(finalPath, error) && !(fs::is_directory(finalPath, error) && fs::is_empty(finalPath, error)))
+    throw std::runtime_error(finalPath.string() + " already exists and is not an empty folder.");
+  const int64_t total = LayoutBytes(layout);
+  const fs::space_info space = fs::space(parent, error);
+  if (error) throw std::runtime_error("Cannot reach the folder " + parent.string() + ": " + error.message());
+  if (static_cast<uintmax_t>(total) > space.available)
+    throw std::runtime_error("Not enough free space in " + parent.string() + "!");
+
+  std::string pattern = (parent / ("." + name.string() + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("Cannot create a folder in " + parent.string() + ": " + std::strerror(errno));
+  const fs::path partial = pattern;
+  try {
+    fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    TCopy copy{progress, 0, total};
+    copy.Directory(layout.Root(), partial);
+    // rename replaces an empty folder, never a full one.
+    fs::rename(partial, finalPath);
+  } catch (const std::exception& failure) {
+    fs::remove_all(partial, error);
+    if (dynamic_cast<const fs::filesystem_error*>(&failure))
+      throw std::runtime_error("Cannot create the folder " + finalPath.string() + ": " +
+                               static_cast<const fs::filesystem_error&>(failure).code().message());
+    throw;
+  }
+}
+
+} // namespace pv

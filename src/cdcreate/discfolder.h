@@ -1,0 +1,24 @@
+#pragma once
+// A disc written into a folder instead of an image or a disc: for a USB stick, a memory card
+// or a web space. Nothing half-written is left under the target's name.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "burner/layout.h"
+
+namespace pv {
+
+// Bytes of every file of the layout.
+int64_t LayoutBytes(const TDiscLayout& layout);
+
+// Called after each file with the bytes written so far and in all; false stops the write.
+using TFolderProgress = std::function<bool(int64_t done, int64_t total)>;
+
+// Copies the layout's directories and files (under their disc names) into a new folder beside
+// target, then renames it to target. target must not exist, or be an empty folder. Throws
+// std::runtime_error saying why (not enough free space beside target, a file that cannot be
+// read or written, a stop through progress); the new folder is removed then.
+void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, const TFolderProgress& progress);
+
+} // namespace pv
