@@ -150,9 +150,6 @@ void TCDForm::CreateControls()
   FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   FSaveDialog->setDefaultSuffix("iso");
   FSaveDialog->setNameFilter("CD Image (ISO) files (*.iso)");
-  FFolderDialog = new QFileDialog(this, "Create Folder");
-  FFolderDialog->setAcceptMode(QFileDialog::AcceptSave);
-  FFolderDialog->setFileMode(QFileDialog::AnyFile);
 
   auto* figures = new QHBoxLayout;
   figures->addWidget(lblUsed);
@@ -378,6 +375,12 @@ void TCDForm::btnBurnClick()
   const bool toFolder = cxFolder->isChecked();
   const bool toImageFile = toFolder || cxISOFile->isChecked();
   std::string isoFile;
+  if (toFolder && !FFolderDialog) {
+    // Made when first needed: a file dialog is slow to build, and most discs are no folders.
+    FFolderDialog = new QFileDialog(this, "Create Folder");
+    FFolderDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FFolderDialog->setFileMode(QFileDialog::AnyFile);
+  }
   if (toImageFile) {
     QFileDialog* dialog = toFolder ? FFolderDialog : FSaveDialog;
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;

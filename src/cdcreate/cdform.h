@@ -55,7 +55,7 @@ public:
   QPushButton* btnClose;
   QTimer FTimer;
   QFileDialog* FSaveDialog;
-  QFileDialog* FFolderDialog;
+  QFileDialog* FFolderDialog = nullptr;
 
   void UpdateSpaceLabels();
   void btnBurnClick();

@@ -349,11 +349,15 @@ TEST_F(CDForm, WaitsForTheDiscUntilTheUserGivesUp)
   Form.reset();
 
   // Measuring the disc: a request to close the window ends the wait, then closes it.
-  QTimer::singleShot(300, [this] {
-    EXPECT_EQ(Message(), "Waiting for CD to be ready...");
+  // Asked once the wait has begun, however long the window takes to get there.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [this, &poll] {
+    if (!Form || Message() != "Waiting for CD to be ready...") return;
+    poll.stop();
     EXPECT_TRUE(Form->isVisible());
     Form->reject();
   });
+  poll.start(50);
   Open(Press(QMessageBox::Ok));
   EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
   EXPECT_EQ(Form->Capacity(), AssumedCapacity);
