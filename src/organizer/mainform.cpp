@@ -1,9 +1,12 @@
 #include "organizer/mainform.h"
 
+#include <utility>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -364,6 +367,9 @@ void TMainForm::FormActivate()
   BuildScanSourceMenu();
   FActivated = true;
   UpdateActions();
+  const QString request = std::exchange(FStartRequest, QString());
+  if (request == QStringLiteral("--create-cd")) A_CreateCD->trigger();
+  else if (!request.isEmpty()) LoadImage(QFile::encodeName(request).toStdString(), true);
 }
 
 bool TMainForm::event(QEvent* event)

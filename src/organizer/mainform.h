@@ -79,6 +79,9 @@ public:
   // Photo intake.
   void tbNewImageClick();
   bool LoadImage(const std::string& path, bool show);
+  // What the desktop asked for at start: a photo to open, or "--create-cd". It is done when
+  // the window is first activated, as the actions wait for that.
+  void SetStartRequest(const QString& request) { FStartRequest = request; }
   bool FImgViewDropEnter(const QStringList& files);
   void FImgViewDropDrop(const QStringList& files);
   bool FTreeDropEnter(const QStringList& files);
@@ -223,6 +226,7 @@ private:
   bool FActivated = false;
   std::string FScanSourceName;
   std::optional<std::vector<std::string>> FScanSources;
+  QString FStartRequest;
   TImageSource FImageSource = isNone;
   std::string FImageFile;
   // The file FWorkImage was loaded from: its metadata and the edits since, for saving.
