@@ -27,7 +27,7 @@ struct TDiscContents {
   std::string ImageFolder;  // with a trailing separator
   std::string ThumbFolder;
   std::vector<const TAlbum*> Albums;  // in disc order; not owned
-  std::string WebFolder;  // the web viewer's files; empty: WebViewerFolder of ViewerFile
+  std::string WebFolder{};  // the web viewer's files; empty: WebViewerFolder of ViewerFile
 };
 
 // Four lines, each ended by CR LF; the program and icon name the viewer on the disc. A viewer
