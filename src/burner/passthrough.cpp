@@ -1,8 +1,5 @@
 #include "burner/passthrough.h"
 
-#include <cstdlib>
-
-#include "burner/emulateddrive.h"
 #include "burner/ospassthrough.h"
 
 namespace pv {
@@ -10,21 +7,23 @@ namespace pv {
 namespace {
 
 TPassThrough* Replacement = nullptr;
+// Never destroyed: drive handles are still closed at program end, after other statics.
+TPassThrough* Installed = nullptr;
 
-TPassThrough& DefaultPassThrough() {
-  // Never destroyed: drive handles are still closed at program end, after other statics.
-  static TPassThrough* const passThrough = [] {
-    const char* emulated = std::getenv("PICTORVALE_EMULATED_DRIVE");
-    return emulated ? static_cast<TPassThrough*>(CreateEmulatedPassThrough(emulated).release())
-                    : CreateOSPassThrough().release();
-  }();
+TPassThrough& OSPassThrough() {
+  static TPassThrough* const passThrough = CreateOSPassThrough().release();
   return *passThrough;
 }
 
 }  // namespace
 
-TPassThrough& PassThrough() { return Replacement ? *Replacement : DefaultPassThrough(); }
+TPassThrough& PassThrough() {
+  if (Replacement) return *Replacement;
+  return Installed ? *Installed : OSPassThrough();
+}
 
 void SetPassThrough(TPassThrough* Other) { Replacement = Other; }
+
+void InstallPassThrough(std::unique_ptr<TPassThrough> Default) { Installed = Default.release(); }
 
 } // namespace pv

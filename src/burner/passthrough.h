@@ -3,6 +3,7 @@
 // which drive letters are CD drives, open a drive, its SCSI address, one blocking command.
 
 #include <cstdint>
+#include <memory>
 
 namespace pv {
 
@@ -41,9 +42,12 @@ class TPassThrough {
   virtual void CloseDrive(TDriveHandle Handle) = 0;
 };
 
-// The pass-through in use: the emulated recorders named by PICTORVALE_EMULATED_DRIVE when that
-// variable is set, else the operating system's.
+// The pass-through in use: the one a test set, else the one the program installed, else the
+// operating system's.
 TPassThrough& PassThrough();
+// Makes Default the program's pass-through for the rest of the process. Called once at start,
+// before any drive is used.
+void InstallPassThrough(std::unique_ptr<TPassThrough> Default);
 // Replaces the pass-through in use (not owned); nullptr goes back to the default. For tests.
 void SetPassThrough(TPassThrough* Replacement);
 

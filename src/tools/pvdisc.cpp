@@ -13,6 +13,7 @@
 
 #include "burner/discburner.h"
 #include "burner/dispatcherqueue.h"
+#include "burner/emulatedsetting.h"
 #include "burner/imagetree.h"
 #include "progress.h"
 
@@ -210,6 +211,7 @@ int ListDrives()
 int main(int argc, char** argv)
 {
   std::signal(SIGINT, [](int) { Interrupted = true; });
+  UseEmulatedDrivesFromEnvironment();
   try {
     const TOptions options = ParseOptions(argc, argv);
     if (options.Command == "help") {

@@ -1,0 +1,13 @@
+#include "burner/emulatedsetting.h"
+
+#include <cstdlib>
+
+#include "burner/emulateddrive.h"
+
+namespace pv {
+
+void UseEmulatedDrivesFromEnvironment() {
+  if (const char* setting = std::getenv("PICTORVALE_EMULATED_DRIVE")) InstallPassThrough(CreateEmulatedPassThrough(setting));
+}
+
+} // namespace pv
