@@ -13,8 +13,8 @@
 
 #include "burner/discburner.h"
 #include "burner/dispatcherqueue.h"
-#include "burner/emulatedsetting.h"
-#include "burner/imagetree.h"
+#include "emulator/emulatedsetting.h"
+#include "iso/imagetree.h"
 #include "progress.h"
 
 using namespace pv;

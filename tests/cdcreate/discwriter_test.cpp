@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "burner/dispatcherqueue.h"
-#include "burner/emulatedsetting.h"
 #include "cd_fixture.h"
 #include "cdcreate/discwriter.h"
+#include "emulator/emulatedsetting.h"
 #include "model/albumlist.h"
 #include "settings/prefs.h"
 

@@ -1,7 +1,7 @@
 // pvdesk: the Pictorvale organizer. It takes no command-line arguments.
 #include <QApplication>
 
-#include "burner/emulatedsetting.h"
+#include "emulator/emulatedsetting.h"
 #include "organizer/mainform.h"
 
 int main(int argc, char* argv[])
