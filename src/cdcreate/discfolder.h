@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "burner/layout.h"
+#include "iso/layout.h"
 
 namespace pv {
 

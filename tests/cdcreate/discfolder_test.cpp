@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "burner/isoimage.h"
+#include "iso/isoimage.h"
 #include "cd_fixture.h"
 #include "cdcreate/discfolder.h"
 #include "cdcreate/staging.h"
