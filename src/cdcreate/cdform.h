@@ -84,8 +84,12 @@ private:
   // Busy from the click on "Write CD" until the write has ended or was given up.
   void SetBusy(bool busy);
   void RestoreIdleState();
-  // Asks TEST UNIT READY until the drive is ready; false when the user gave up waiting.
-  bool WaitForDisc();
+  enum class TWaitResult { Ready, GaveUp, TimedOut };
+  // Asks TEST UNIT READY until the drive is ready, keeping the window responsive; a limit
+  // below 0 waits until the user gives up.
+  TWaitResult WaitForDisc(int limitMs = -1);
+  // The progress bar over the whole capacity; a capacity of 0 would make it a busy animation.
+  void ShowCapacityBar();
   int Ask(const QString& caption, const QString& text, int buttons);
 
   TDiscBurner& FBurner;
