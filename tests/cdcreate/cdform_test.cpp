@@ -309,7 +309,7 @@ TEST_F(CDForm, BarShowsTheDiscAgainAfterAnImageWrite)
   EXPECT_EQ(Write(Scratch("cd.iso")), "CD created.");
   EXPECT_EQ(Form->FProgress->maximum(), 700 * 512);
   Form->btnRemoveAll->click();
-  EXPECT_EQ(Form->FProgress->value(), static_cast<int>(Form->BaseSectors()));
+  EXPECT_EQ(Form->FProgress->value(), static_cast<int>(LayoutSectors(Form->BaseSectors(), {})));
 }
 
 TEST_F(CDForm, AbortEndsTheDiscWrite)
