@@ -14,6 +14,8 @@ namespace pv {
 
 namespace {
 
+const char* const LayoutMismatchText = "IMAGE LAYOUT DOES NOT MATCH ITS FILES";
+
 // Closes the source file on every path out of a read.
 struct TFileHandle {
   int Fd;
@@ -125,6 +127,14 @@ TCacheBlock TCacheThread::NewBlock()
 bool TCacheThread::Append(TCacheBlock&& Block, bool Force)
 {
   std::unique_lock lock(FLock);
+  // More data than the image has room for: its sector numbers do not match its files.
+  if (Block.Length > FRemaining - FQueued) {
+    if (FErrorText.empty()) FErrorText = LayoutMismatchText;
+    FFinished = true;
+    lock.unlock();
+    FChanged.notify_all();
+    return false;
+  }
   FQueued += Block.Length;
   FBlocks.push_back(std::move(Block));
   // Only a writer that found the cache empty waits, for this many blocks.
@@ -246,6 +256,14 @@ void TCacheThread::Execute()
   }
 
   std::unique_lock lock(FLock);
+  // Less data than the image size: the writer would wait for bytes that never come.
+  if (!stopped && FRemaining != FQueued) {
+    if (FErrorText.empty()) FErrorText = LayoutMismatchText;
+    FFinished = true;
+    lock.unlock();
+    FChanged.notify_all();
+    return;
+  }
   FReady = true;
   FAllQueued = true;
   FChanged.notify_all();

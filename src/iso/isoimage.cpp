@@ -52,14 +52,21 @@ std::string DirIdentifier(const TDEntry& dir, bool joliet)
 
 int RecordLength(size_t n) { return static_cast<int>(33 + n + (n % 2 == 0 ? 1 : 0)); }
 
-// Byte size of a directory's record area: records never cross a sector boundary.
+// Where a record of length bytes goes when the records before it end at pos: records never
+// cross a sector end, so one that does not fit in the rest of the sector starts the next.
+// The area's size and the record writer both place records with this.
+int64_t RecordPosition(int64_t pos, int length)
+{
+  return pos % SectorSize + length > SectorSize ? (pos / SectorSize + 1) * SectorSize : pos;
+}
+
+// Byte size of a directory's record area.
 int64_t AreaSize(const TDEntry& dir, bool joliet)
 {
   int64_t pos = 68;  // "." and ".."
   for (const TFEntry* entry : dir.Entries) {
     const int length = RecordLength(Identifier(*entry, joliet).size());
-    if (pos % SectorSize + length > SectorSize) pos = (pos / SectorSize + 1) * SectorSize;
-    pos += length;
+    pos = RecordPosition(pos, length) + length;
   }
   return SectorsFor(pos) * SectorSize;
 }
@@ -297,7 +304,7 @@ void TIsoImage::WriteRecordArea(uint8_t* a, const TDEntry& dir, bool joliet) con
     else
       r.Extent = entry->ISOLength == 0 ? 0 : static_cast<uint32_t>(FirstFileSector + extent);
     const int length = RecordLength(r.Id.size());
-    if (pos % SectorSize + length > SectorSize) pos = (pos / SectorSize + 1) * SectorSize;
+    pos = RecordPosition(pos, length);
     PutRecord(a + pos, r, TimeZoneOffset());
     pos += length;
   }

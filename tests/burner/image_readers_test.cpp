@@ -175,11 +175,33 @@ TEST_F(ImageReaders, NestedFoldersOddNamesEmptyFileAndALargeDirectory)
   Source("\xC3\x89t\xC3\xA9 2004/deeper/still deeper/\xCE\xA9mega notes.txt", "notes");
   Source("\xC3\x89t\xC3\xA9 2004/deeper/empty file.txt", "");
   Source("NOTES", "no extension");
+  // Longer than many readers' short limits, well within what a Joliet record holds.
+  const std::string eighty = "A long name as some cameras give their pictures, kept whole on the disc 2004.jpg";
+  ASSERT_EQ(eighty.size(), 80u);
+  Source(eighty, "eighty");
   Source("Summer holiday 2004 Italy/a.jpg", Content(3000, 4));
   Source("Summer holiday 2004 Spain/a.jpg", Content(3001, 5));
   for (int i = 0; i < 90; ++i) Source("many/picture with a long name " + std::to_string(i) + ".jpg", Content(100 + i, i));
   Build();
   // "NOTES" is recorded as "NOTES." and read back without the dot.
+  CheckWithAllReaders(Iso());
+}
+
+TEST_F(ImageReaders, RecordsThatEndExactlyAtTheSectorEnd)
+{
+  // After "." and ".." (68 bytes) these records fill the other 1980 bytes of the sector exactly:
+  // 24 of 48 bytes and 18 of 46 in the primary tree of one folder, 33 of 60 in the Joliet tree
+  // of the other. The last record stays in the sector and the area stays one sector long.
+  const auto numbered = [](const char* prefix, int i, int digits) {
+    std::string n = std::to_string(i);
+    return prefix + std::string(size_t(digits) - n.size(), '0') + n + ".jpg";
+  };
+  for (int i = 0; i < 24; ++i) Source("primary/" + numbered("p", i, 7), Content(100 + i, i));
+  for (int i = 0; i < 18; ++i) Source("primary/" + numbered("p", i, 6), Content(200 + i, i));
+  for (int i = 0; i < 33; ++i) Source("joliet/" + numbered("j", i, 6), Content(300 + i, i));
+  Build();
+  EXPECT_EQ(rig.Burner.FindLayoutDirectory("\\primary")->ISODirSize, 2048);
+  EXPECT_EQ(rig.Burner.FindLayoutDirectory("\\joliet")->JolietDirSize, 2048);
   CheckWithAllReaders(Iso());
 }
 

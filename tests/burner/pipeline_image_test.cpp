@@ -1,3 +1,4 @@
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -159,6 +160,27 @@ TEST(CacheThread, PrimesWithAFullCacheOrTheWholeImage)
     EXPECT_EQ(cache.Slots(), c.slots);
     ASSERT_TRUE(cache.WaitPrimed());
     EXPECT_EQ(cache.QueuedBlocks(), c.primed);
+  }
+}
+
+TEST(CacheThread, AnImageSizeThatDoesNotMatchTheFilesEndsWithAnError)
+{
+  // One sector too few or too many for the header and files: the write must end, with an
+  // error, instead of waiting for bytes that never come.
+  pv::TTempFolder temp;
+  WriteFile(temp.File("photo.jpg"), Content(5000, 3));
+  for (const int64_t wrong : {-SectorSize, SectorSize}) {
+    TIsoImage image;
+    image.AddFileToLayout("\\", temp.File("photo.jpg"));
+    image.BuildHeader(0);
+    const int64_t size = (image.EndSector - image.StartSector) * SectorSize + wrong;
+    TCacheThread cache(image, 4194304, false, size, image.HeaderStream);
+    TCacheBlock block;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int32_t taken = -1;
+    while (taken != 0 && std::chrono::steady_clock::now() < until) taken = cache.TakeBlock(block);
+    EXPECT_EQ(taken, 0) << wrong;
+    EXPECT_EQ(cache.ErrorText(), "IMAGE LAYOUT DOES NOT MATCH ITS FILES") << wrong;
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "device/scsitexts.h"
 
@@ -101,6 +104,25 @@ TEST(AdditionalSenseText, TableHas256PairsOver69Codes) {
   EXPECT_EQ(pairs, 256);
   EXPECT_EQ(codes.size(), 69u);
   EXPECT_EQ(*codes.rbegin(), 0x73);
+}
+
+TEST(AdditionalSenseText, EveryPairMatchesTheListKeptBesideTheTests) {
+  // "ASC ASCQ TEXT" per line, in hexadecimal: a text swapped with a neighbour's, or a pair
+  // lost or added, shows here.
+  std::ifstream file(PV_TEST_DATA "/device/sense_texts.txt");
+  std::stringstream expected;
+  expected << file.rdbuf();
+  ASSERT_FALSE(expected.str().empty());
+  std::string listed;
+  for (int asc = 0; asc < 256; ++asc) {
+    for (int ascq = 0; ascq < 256; ++ascq) {
+      const std::string text = AdditionalSenseText(uint8_t(asc), uint8_t(ascq));
+      char codes[8];
+      std::snprintf(codes, sizeof codes, "%02X %02X ", asc, ascq);
+      if (!text.empty()) listed += codes + text + "\n";
+    }
+  }
+  EXPECT_EQ(listed, expected.str());
 }
 
 TEST(AdditionalSenseText, Texts) {

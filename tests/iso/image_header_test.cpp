@@ -223,7 +223,9 @@ TEST_F(ImageHeader, NextWritableAddressMovesEverySectorNumberButNotTheSize)
 
 TEST_F(ImageHeader, PathTableIsLevelOrderBySiblingNameAndParentNumber)
 {
-  for (const char* path : {"\\Zeta\\Alpha", "\\Beta\\Omega", "\\Beta\\Delta", "\\Alpha"}) image.ForceLayoutDirectory(path);
+  // "alpha" before "Beta": siblings go by their primary identifiers, not by the letter case
+  // of their Joliet names.
+  for (const char* path : {"\\Zeta\\Alpha", "\\Beta\\Omega", "\\Beta\\Delta", "\\alpha"}) image.ForceLayoutDirectory(path);
   image.BuildHeader(0);
   std::vector<std::string> order;
   for (const TDEntry* dir : image.PathTableOrder()) order.push_back(dir->PathKey + ":" + std::to_string(dir->PathNumber));
@@ -236,7 +238,7 @@ TEST_F(ImageHeader, PathTableIsLevelOrderBySiblingNameAndParentNumber)
     jolietOrder.push_back(std::string(reinterpret_cast<const char*>(table + 8), table[0]) + ":" + std::to_string(LE16(table + 6)));
     table += 8 + table[0] + table[0] % 2;
   }
-  EXPECT_EQ(jolietOrder, (std::vector<std::string>{std::string(1, '\0') + ":1", Ucs2("Alpha") + ":1", Ucs2("Beta") + ":1",
+  EXPECT_EQ(jolietOrder, (std::vector<std::string>{std::string(1, '\0') + ":1", Ucs2("alpha") + ":1", Ucs2("Beta") + ":1",
                                                    Ucs2("Zeta") + ":1", Ucs2("Delta") + ":3", Ucs2("Omega") + ":3",
                                                    Ucs2("Alpha") + ":4"}));
 }
