@@ -3,12 +3,14 @@
 #include <QActionGroup>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
 #include "dialogs/albumlistform.h"
 #include "dialogs/photoform.h"
 #include "imaging/jpegfile.h"
+#include "imaging/photoimport.h"
 #include "imaging/thumbfile.h"
 #include "organizer/albumtree.h"
 #include "widgets/busycursor.h"
@@ -29,6 +31,16 @@ std::string LocalPath(const QString& path)
   return QFile::encodeName(path).toStdString();
 }
 
+// JPEG, or a kind intake converts to JPEG, by the file's extension.
+bool IsPhotoName(const std::string& path)
+{
+  if (IsJpegName(path)) return true;
+  const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+  for (const char* kind : {"heic", "heif", "png", "webp", "tif", "tiff"})
+    if (suffix == QLatin1String(kind)) return true;
+  return false;
+}
+
 } // namespace
 
 void TMainForm::tbNewImageClick()
@@ -36,13 +48,18 @@ void TMainForm::tbNewImageClick()
   QFileDialog dialog(this, "Open Image");
   dialog.setObjectName("FOpenDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter("JPEG Image File (*.jpg *.jpeg *.JPG *.JPEG)");
+  dialog.setNameFilters({"Photos (*.jpg *.jpeg *.heic *.heif *.png *.webp *.tif *.tiff *.JPG *.JPEG *.HEIC *.HEIF "
+                         "*.PNG *.WEBP *.TIF *.TIFF)",
+                         "JPEG Image File (*.jpg *.jpeg *.JPG *.JPEG)", "All Files (*)"});
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
     LoadImage(LocalPath(dialog.selectedFiles().first()), true);
 }
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
 {
+  // A damaged file named as a JPEG gets the JPEG reader's message.
+  const TImageKind kind = ImageKindOf(path);
+  if (kind != ikJpeg && !(kind == ikUnknown && IsJpegName(path))) return LoadConverted(path, show);
   TBitmap32 image;
   try {
     TBusyCursor busy;
@@ -97,9 +114,30 @@ bool TMainForm::LoadDuplicate(const std::string& file, bool show)
   return true;
 }
 
+// Another kind of photo becomes a JPEG in the Images folder, which the editor then holds as it
+// holds a duplicate's copy; the original stays where it is.
+bool TMainForm::LoadConverted(const std::string& file, bool show)
+{
+  const std::string copy = NewImageName();
+  try {
+    TBusyCursor busy;
+    ConvertToJpeg(file, copy, TPrefs().Quality);
+  } catch (const std::exception& error) {
+    RemoveFile(copy);
+    ShowError(error);
+    return false;
+  }
+  if (!LoadImage(copy, show)) {
+    RemoveFile(copy);
+    return false;
+  }
+  FImageSource = isDuplicate;
+  return true;
+}
+
 bool TMainForm::FImgViewDropEnter(const QStringList& files)
 {
-  if (files.isEmpty() || !IsJpegName(LocalPath(files.first()))) return false;
+  if (files.isEmpty() || !IsPhotoName(LocalPath(files.first()))) return false;
   BringToFront();
   return true;
 }
@@ -109,7 +147,7 @@ void TMainForm::FImgViewDropDrop(const QStringList& files)
   if (files.isEmpty()) return;
   if (files.size() > 1) FilesDroppedBox();
   const std::string file = LocalPath(files.first());
-  if (!IsJpegName(file)) {
+  if (!IsPhotoName(file)) {
     BringToFront();
     return;
   }
@@ -126,12 +164,12 @@ void TMainForm::FImgViewDropDrop(const QStringList& files)
 
 bool TMainForm::FTreeDropEnter(const QStringList& files)
 {
-  return !files.isEmpty() && FAlbumTree->AlbumCount() > 0 && IsJpegName(LocalPath(files.first()));
+  return !files.isEmpty() && FAlbumTree->AlbumCount() > 0 && IsPhotoName(LocalPath(files.first()));
 }
 
 bool TMainForm::FTreeDropDragOver(const QStringList& files, const QPoint& viewportPos)
 {
-  if (files.isEmpty() || !IsJpegName(LocalPath(files.first()))) return false;
+  if (files.isEmpty() || !IsPhotoName(LocalPath(files.first()))) return false;
   BringToFront();
   // Hovering over an album shows where the photo will go.
   TTreeNode* node = FAlbumTree->NodeAt(viewportPos);
@@ -147,7 +185,7 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   target = target->AlbumNode();
   if (files.size() > 1) FilesDroppedBox();
   const std::string file = LocalPath(files.first());
-  if (!IsJpegName(file)) return;
+  if (!IsPhotoName(file)) return;
   const int used = CheckDroppedFile(file);
   if (used == -1) {
     FAlbumTree->Select(target);

@@ -205,6 +205,7 @@ private:
   void FilesDroppedBox();
   int CheckDroppedFile(const std::string& path);
   bool LoadDuplicate(const std::string& file, bool show);
+  bool LoadConverted(const std::string& file, bool show);
   std::string StoreImageFile();
   // turn names the edit when it only turns or flips the picture.
   void CommitEdit(std::optional<TOrientation> turn = std::nullopt);

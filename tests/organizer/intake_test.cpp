@@ -7,8 +7,11 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include <png.h>
+
 #include "dialogs/albumlistform.h"
 #include "dialogs/usedimageform.h"
+#include "imaging/photoimport.h"
 #include "organizer/imagematch.h"
 #include "platform/names.h"
 #include "widgets/imageview.h"
@@ -197,6 +200,46 @@ TEST_F(IntakeTest, DroppingSeveralFilesAddsTheFirstToTheAlbumUnderTheMouse)
   EXPECT_EQ(Album(0)->childCount(), 1);
 }
 
+TEST_F(IntakeTest, OtherPhotoKindsComeInAsJpegCopiesAndTheOriginalStays)
+{
+  CreateForm();
+  const std::string png = FOutside.Path() + "/flower.png";
+  TBitmap32 picture(40, 30);
+  picture.Clear(ARGB(255, 200, 40, 10));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 40;
+  image.height = 30;
+  image.format = PNG_FORMAT_BGRA;
+  ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, picture.Bits(), 0, nullptr));
+  const std::string original = FileBytes(png);
+
+  AnswerPhotoForm("Flower");
+  DragFiles(Tree().viewport(), {png}, NodeCentre(Album(1)));
+  ASSERT_EQ(Captions(1), std::vector<std::string>{"Flower"});
+  const std::string added = ImageDir() + Photo(1, 0)->Photo()->ImageFile;
+  EXPECT_EQ(ImageKindOf(added), ikJpeg);
+  EXPECT_EQ(LoadJpeg(added).Width(), 40);
+  EXPECT_EQ(FileBytes(png), original);
+
+  // A kind it cannot read, whatever its name says: one message naming the file and the kind,
+  // and no copy left behind.
+  const auto imageCount = [this] {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(ImageDir())) ++count;
+    return count;
+  };
+  const int images = imageCount();
+  const std::string gif = FOutside.Path() + "/anim.png";
+  std::ofstream(gif, std::ios::binary) << "GIF89a";
+  AnswerBox(QMessageBox::Ok);
+  DragFiles(Form->FImgView->viewport(), {gif}, ViewCentre());
+  ASSERT_EQ(AskedTexts.size(), 1u);
+  EXPECT_NE(AskedTexts[0].find("anim.png: Pictorvale cannot read GIF files"), std::string::npos) << AskedTexts[0];
+  EXPECT_TRUE(Form->WorkImage().Empty());
+  EXPECT_EQ(imageCount(), images);
+}
+
 TEST_F(IntakeTest, FileTypesAreCheckedWhileDragging)
 {
   CreateForm();
@@ -204,14 +247,14 @@ TEST_F(IntakeTest, FileTypesAreCheckedWhileDragging)
     std::string Name;
     bool Accepted;
   };
-  for (const TCase& test : {TCase{"x.png", false}, TCase{"x.JPEG", true}, TCase{"x.JpG", true}, TCase{"x", false}}) {
+  for (const TCase& test : {TCase{"x.gif", false}, TCase{"x.PNG", true}, TCase{"x.heic", true}, TCase{"x.JPEG", true}, TCase{"x.JpG", true}, TCase{"x", false}}) {
     SCOPED_TRACE(test.Name);
     const std::string path = FOutside.Path() + "/" + test.Name;
     EXPECT_EQ(DragFiles(Form->FImgView->viewport(), {path}, ViewCentre(), false), test.Accepted);
     EXPECT_EQ(DragFiles(Tree().viewport(), {path}, NodeCentre(Album(1)), false), test.Accepted);
   }
   // Dropped anyway, another type is ignored.
-  const std::string png = FOutside.Path() + "/x.png";
+  const std::string png = FOutside.Path() + "/x.gif";
   DragFiles(Form->FImgView->viewport(), {png}, ViewCentre());
   DragFiles(Tree().viewport(), {png}, NodeCentre(Album(1)));
   EXPECT_TRUE(Form->WorkImage().Empty());

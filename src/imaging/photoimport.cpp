@@ -1,0 +1,295 @@
+#include "imaging/photoimport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include <libheif/heif.h>
+#include <png.h>
+#include <tiffio.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "imaging/exif.h"
+#include "imaging/imageerror.h"
+#include "imaging/jpegfile.h"
+#include "platform/files.h"
+
+namespace pv {
+
+namespace {
+
+constexpr std::uint8_t App1 = 0xE1, App2 = 0xE2;
+constexpr std::size_t MaxSegmentPayload = 0xFFFF - 2;
+
+std::uint8_t OverWhite(unsigned c, unsigned a)
+{
+  return std::uint8_t((c * a + 255 * (255 - a) + 127) / 255);
+}
+
+// Bitmap from rows of 8-bit colour with straight alpha; the byte order is given per channel.
+TBitmap32 FromRows(const unsigned char* pixels, int width, int height, std::size_t stride, int r, int g, int b, int a)
+{
+  TBitmap32 bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* p = pixels + std::size_t(y) * stride;
+    TColor32* out = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x, p += 4)
+      out[x] = ARGB(255, OverWhite(p[r], p[a]), OverWhite(p[g], p[a]), OverWhite(p[b], p[a]));
+  }
+  return bitmap;
+}
+
+void CheckSize(const std::string& name, std::int64_t width, std::int64_t height, std::int64_t maxPixels)
+{
+  if (width <= 0 || height <= 0) throw EImageError(name, "the picture has no pixels");
+  if (width * height > maxPixels)
+    throw EImageError(name, "image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels is larger than the limit of " + std::to_string(maxPixels) + " pixels");
+}
+
+void AddExif(TJpegSegments& out, std::string_view tiff)
+{
+  if (tiff.substr(0, 6) == std::string_view("Exif\0\0", 6)) tiff.remove_prefix(6);
+  std::string payload = std::string("Exif\0\0", 6) + std::string(tiff);
+  if (payload.size() <= MaxSegmentPayload) out.push_back({App1, std::move(payload)});
+}
+
+void AddXmp(TJpegSegments& out, std::string_view xmp)
+{
+  std::string payload = std::string("http://ns.adobe.com/xap/1.0/\0", 29) + std::string(xmp);
+  if (payload.size() <= MaxSegmentPayload) out.push_back({App1, std::move(payload)});
+}
+
+// A profile longer than one segment is split, as the ICC rules for JPEG say.
+void AddIcc(TJpegSegments& out, std::string_view icc)
+{
+  constexpr std::size_t chunk = MaxSegmentPayload - 14;
+  const std::size_t count = (icc.size() + chunk - 1) / chunk;
+  if (count == 0 || count > 255) return;
+  for (std::size_t i = 0; i < count; ++i)
+    out.push_back({App2, std::string("ICC_PROFILE\0", 12) + char(i + 1) + char(count) +
+                             std::string(icc.substr(i * chunk, chunk))});
+}
+
+// --- HEIF -----------------------------------------------------------------------------------
+
+struct THeifContextFree {
+  void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct THeifHandleRelease {
+  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct THeifImageRelease {
+  void operator()(heif_image* i) const { heif_image_release(i); }
+};
+
+void CheckHeif(const std::string& name, heif_error error)
+{
+  if (error.code != heif_error_Ok) throw EImageError(name, std::string("HEIC: ") + error.message);
+}
+
+TImportedPhoto ReadHeif(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
+{
+  const std::unique_ptr<heif_context, THeifContextFree> context(heif_context_alloc());
+  CheckHeif(name, heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr));
+  heif_image_handle* rawHandle = nullptr;
+  CheckHeif(name, heif_context_get_primary_image_handle(context.get(), &rawHandle));
+  const std::unique_ptr<heif_image_handle, THeifHandleRelease> handle(rawHandle);
+  CheckSize(name, heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), maxPixels);
+  heif_image* rawImage = nullptr;
+  // libheif turns and mirrors the picture as the file says.
+  CheckHeif(name, heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr));
+  const std::unique_ptr<heif_image, THeifImageRelease> image(rawImage);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  if (!plane) throw EImageError(name, "HEIC: the picture could not be decoded");
+  CheckSize(name, width, height, maxPixels);
+  TImportedPhoto photo{FromRows(plane, width, height, std::size_t(stride), 0, 1, 2, 3), {}};
+
+  heif_item_id ids[16];
+  const int count = heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), nullptr, ids, 16);
+  for (int i = 0; i < count; ++i) {
+    const std::string type = heif_image_handle_get_metadata_type(handle.get(), ids[i]);
+    const char* contentType = heif_image_handle_get_metadata_content_type(handle.get(), ids[i]);
+    std::string data(heif_image_handle_get_metadata_size(handle.get(), ids[i]), '\0');
+    if (data.empty() || heif_image_handle_get_metadata(handle.get(), ids[i], data.data()).code != heif_error_Ok) continue;
+    if (type == "Exif" && data.size() >= 4) {
+      // The block starts with the offset of the TIFF header behind the 4 bytes of the offset.
+      const std::size_t offset = std::size_t(std::uint8_t(data[0])) << 24 | std::size_t(std::uint8_t(data[1])) << 16 |
+                                 std::size_t(std::uint8_t(data[2])) << 8 | std::uint8_t(data[3]);
+      if (offset > data.size() - 4) continue;
+      AddExif(photo.Metadata, std::string_view(data).substr(4 + offset));
+      // The pixels already stand as the file says; its EXIF orientation must not turn them again.
+      MakeExifUpright(photo.Metadata.back().Payload);
+    } else if (type == "mime" && contentType && std::strcmp(contentType, "application/rdf+xml") == 0) {
+      AddXmp(photo.Metadata, data);
+    }
+  }
+  std::string icc(heif_image_handle_get_raw_color_profile_size(handle.get()), '\0');
+  if (!icc.empty() && heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code == heif_error_Ok)
+    AddIcc(photo.Metadata, icc);
+  return photo;
+}
+
+// --- PNG ------------------------------------------------------------------------------------
+
+TImportedPhoto ReadPng(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
+{
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    throw EImageError(name, std::string("PNG: ") + image.message);
+  const std::unique_ptr<png_image, decltype(&png_image_free)> owned(&image, &png_image_free);
+  CheckSize(name, image.width, image.height, maxPixels);
+  image.format = PNG_FORMAT_BGRA;
+  std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[PNG_IMAGE_SIZE(image)]);
+  if (!pixels) throw EImageError(name, "not enough memory for the picture");
+  if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr))
+    throw EImageError(name, std::string("PNG: ") + image.message);
+  return {FromRows(pixels.get(), int(image.width), int(image.height), PNG_IMAGE_ROW_STRIDE(image), 2, 1, 0, 3), {}};
+}
+
+// --- WebP -----------------------------------------------------------------------------------
+
+TImportedPhoto ReadWebp(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
+{
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  int width = 0, height = 0;
+  if (!WebPGetInfo(data, bytes.size(), &width, &height)) throw EImageError(name, "WebP: the file is damaged");
+  CheckSize(name, width, height, maxPixels);
+  const std::unique_ptr<uint8_t, decltype(&WebPFree)> pixels(WebPDecodeBGRA(data, bytes.size(), &width, &height),
+                                                             &WebPFree);
+  if (!pixels) throw EImageError(name, "WebP: the picture could not be decoded");
+  TImportedPhoto photo{FromRows(pixels.get(), width, height, std::size_t(width) * 4, 2, 1, 0, 3), {}};
+
+  const WebPData whole{data, bytes.size()};
+  const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demux(WebPDemux(&whole), &WebPDemuxDelete);
+  if (!demux) return photo;
+  const auto chunk = [&](const char* id) {
+    WebPChunkIterator it;
+    std::string content;
+    if (WebPDemuxGetChunk(demux.get(), id, 1, &it))
+      content.assign(reinterpret_cast<const char*>(it.chunk.bytes), it.chunk.size);
+    WebPDemuxReleaseChunkIterator(&it);
+    return content;
+  };
+  if (const std::string exif = chunk("EXIF"); !exif.empty()) AddExif(photo.Metadata, exif);
+  if (const std::string xmp = chunk("XMP "); !xmp.empty()) AddXmp(photo.Metadata, xmp);
+  if (const std::string icc = chunk("ICCP"); !icc.empty()) AddIcc(photo.Metadata, icc);
+  return photo;
+}
+
+// --- TIFF -----------------------------------------------------------------------------------
+
+struct TTiffClose {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+TImportedPhoto ReadTiff(const std::string& fileName, std::int64_t maxPixels)
+{
+  // libtiff reports through process-wide handlers; the error below names the file instead.
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  const std::unique_ptr<TIFF, TTiffClose> tif(TIFFOpen(fileName.c_str(), "r"));
+  if (!tif) throw EImageError(fileName, "TIFF: the file is damaged");
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+  CheckSize(fileName, width, height, maxPixels);
+  std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[std::size_t(width) * height]);
+  if (!raster) throw EImageError(fileName, "not enough memory for the picture");
+  // Turned as the TIFF's own orientation tag says, whatever the bits per sample.
+  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
+    throw EImageError(fileName, "TIFF: the picture could not be decoded");
+  TImportedPhoto photo{FromRows(reinterpret_cast<const unsigned char*>(raster.get()), int(width), int(height),
+                                std::size_t(width) * 4, 0, 1, 2, 3),
+                       {}};
+  uint32_t iccSize = 0;
+  void* icc = nullptr;
+  if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+    AddIcc(photo.Metadata, std::string_view(static_cast<const char*>(icc), iccSize));
+  return photo;
+}
+
+} // namespace
+
+TImageKind ImageKindOfBytes(std::string_view head)
+{
+  const auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  if (starts("\xFF\xD8\xFF")) return ikJpeg;
+  if (starts("\x89PNG\r\n\x1A\n")) return ikPng;
+  if (starts("RIFF") && head.size() >= 12 && head.substr(8, 4) == "WEBP") return ikWebp;
+  if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) return ikTiff;
+  if (starts("GIF8")) return ikGif;
+  if (starts("BM")) return ikBmp;
+  if (head.size() >= 12 && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.data()), int(head.size())) ==
+                               heif_filetype_yes_supported)
+    return ikHeif;
+  return ikUnknown;
+}
+
+TImageKind ImageKindOf(const std::string& fileName)
+{
+  std::ifstream in(fileName, std::ios::binary);
+  char head[64];
+  in.read(head, sizeof head);
+  return ImageKindOfBytes(std::string_view(head, std::size_t(in.gcount())));
+}
+
+bool IsImportable(TImageKind kind)
+{
+  return kind == ikHeif || kind == ikPng || kind == ikWebp || kind == ikTiff;
+}
+
+std::string ImageKindName(TImageKind kind, const std::string& fileName)
+{
+  switch (kind) {
+  case ikJpeg: return "JPEG";
+  case ikHeif: return "HEIC";
+  case ikPng: return "PNG";
+  case ikWebp: return "WebP";
+  case ikTiff: return "TIFF";
+  case ikGif: return "GIF";
+  case ikBmp: return "BMP";
+  case ikUnknown: break;
+  }
+  const std::string name = BareName(fileName);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return "unknown";
+  std::string extension = name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return extension;
+}
+
+TImportedPhoto ImportPhotoFromMemory(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
+{
+  const TImageKind kind = ImageKindOfBytes(bytes.substr(0, 64));
+  switch (kind) {
+  case ikHeif: return ReadHeif(bytes, name, maxPixels);
+  case ikPng: return ReadPng(bytes, name, maxPixels);
+  case ikWebp: return ReadWebp(bytes, name, maxPixels);
+  default: break;
+  }
+  throw EImageError(name, "Pictorvale cannot read " + ImageKindName(kind, name) +
+                              " files; it takes JPEG, HEIC, PNG, WebP and TIFF photos");
+}
+
+TImportedPhoto ImportPhoto(const std::string& fileName, std::int64_t maxPixels)
+{
+  if (ImageKindOf(fileName) == ikTiff) return ReadTiff(fileName, maxPixels);
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) throw EImageError(fileName, std::strerror(errno));
+  return ImportPhotoFromMemory(bytes, fileName, maxPixels);
+}
+
+void ConvertToJpeg(const std::string& fileName, const std::string& jpegFile, int quality)
+{
+  const TImportedPhoto photo = ImportPhoto(fileName);
+  SaveJpeg(photo.Bitmap, jpegFile, quality, photo.Metadata);
+}
+
+} // namespace pv
