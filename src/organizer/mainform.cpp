@@ -30,7 +30,7 @@
 #include "organizer/imagematch.h"
 #include "organizer/quietfiles.h"
 #include "organizer/sizetext.h"
-#include "organizer/storage.h"
+#include "settings/storage.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "widgets/help.h"
