@@ -251,7 +251,7 @@ TEST_F(IntakeTest, DropOnTheTreeAsksBeforeReplacingAnEditedPhoto)
   for (const bool save : {false, true}) {
     SCOPED_TRACE(save);
     CreateForm();
-    const std::string before = FileBytes(ImageDir() + "s1.jpg");
+    const auto before = fs::last_write_time(ImageDir() + "s1.jpg");
     Click(Photo(0, 0));
     Form->ShowFullImage();
     Form->FlipHorizontal();
@@ -267,7 +267,7 @@ TEST_F(IntakeTest, DropOnTheTreeAsksBeforeReplacingAnEditedPhoto)
     DragFiles(Tree().viewport(), {Outside("new.jpg")}, NodeCentre(Album(1)));
     EXPECT_EQ(Asked, (std::vector<std::string>{"Image Changed", "Photo Properties"}));
     EXPECT_EQ(Captions(1), std::vector<std::string>{"Dropped"});
-    EXPECT_EQ(FileBytes(ImageDir() + "s1.jpg") != before, save);
+    EXPECT_EQ(fs::last_write_time(ImageDir() + "s1.jpg") != before, save);
     Asked.clear();
     Form.reset();
     fs::remove(ImageDir() + "new.jpg");
