@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "widgets/hint.h"
 #include "widgets/picturebox.h"
+#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -77,7 +78,7 @@ TDelPhotoForm::TDelPhotoForm(QWidget* owner, const std::string& imageDir,
 
 void TDelPhotoForm::FormCreate()
 {
-  lblCaption->setText(QString::fromStdString(FPhoto.Caption));
+  lblCaption->setText(StoredQText(FPhoto.Caption));
   memFileName->setPlainText(QString::fromStdString(JoinStoredName(FImageDir, FPhoto.ImageFile)));
   try {
     FThumbImage->SetBitmap(LoadJpeg(JoinStoredName(FThumbDir, FPhoto.ImageFile)));

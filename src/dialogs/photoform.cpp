@@ -14,6 +14,7 @@
 #include "dialogs/memotext.h"
 #include "widgets/hint.h"
 #include "widgets/picturebox.h"
+#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -73,7 +74,7 @@ TPhotoForm::TPhotoForm(QWidget* owner, TPhoto& photo, const TBitmap32* picture, 
 void TPhotoForm::FormCreate()
 {
   if (FImageBitmap) FImage->SetBitmap(*FImageBitmap);
-  const QString caption = QString::fromStdString(FPhoto.Caption);
+  const QString caption = StoredQText(FPhoto.Caption);
   edCaption->setMaxLength(std::max(MaxCaptionLength, int(caption.size())));
   edCaption->setText(caption);
   memPhoto->setPlainText(MemoText(FPhoto.Notes()));
@@ -81,8 +82,9 @@ void TPhotoForm::FormCreate()
 
 void TPhotoForm::btnOkClick()
 {
-  FPhoto.Caption = edCaption->text().toStdString();
-  FPhoto.SetNotes(MemoLines(memPhoto->toPlainText()));
+  // Unchanged texts keep their stored bytes (perhaps in the Windows code page).
+  UpdateStoredText(FPhoto.Caption, edCaption->text().toStdString());
+  if (memPhoto->toPlainText() != MemoText(FPhoto.Notes())) FPhoto.SetNotes(MemoLines(memPhoto->toPlainText()));
   accept();
 }
 

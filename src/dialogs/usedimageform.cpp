@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "widgets/hint.h"
 #include "widgets/picturebox.h"
+#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -83,7 +84,7 @@ void TUsedImageForm::FormCreate()
   const std::string imageFile = JoinStoredName(FImageDir, FPhoto.ImageFile);
   if (imageFile.empty()) throw EImageError(FPhoto.ImageFile, "not a file name");
   lblFileName->setText(QString::fromStdString(imageFile));
-  edCaption->setText(QString::fromStdString(FPhoto.Caption));
+  edCaption->setText(StoredQText(FPhoto.Caption));
   memPhoto->setPlainText(MemoText(FPhoto.Notes()));
   FImage->SetBitmap(LoadJpeg(imageFile));
   lblAlbum->setText(FAlbumTitle);

@@ -35,6 +35,7 @@ struct TErrorMgr {
   jpeg_error_mgr Pub;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  bool SawEof = false;  // the data ran out before the end marker
 };
 
 [[noreturn]] void Fail(j_common_ptr cinfo, const char* cause)
@@ -46,22 +47,28 @@ struct TErrorMgr {
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
 {
+  // Whatever fails after the data ran out early fails for that reason.
+  if (reinterpret_cast<TErrorMgr*>(cinfo->err)->SawEof) cinfo->err->msg_code = JWRN_JPEG_EOF;
   char text[JMSG_LENGTH_MAX];
   cinfo->err->format_message(cinfo, text);
   Fail(cinfo, text);
 }
 
 // Warnings that mean picture data is missing or damaged end the decode; the rest (unknown
-// markers, stray bytes between segments, which many cameras write) are ignored.
+// markers, stray bytes between segments, which many cameras write) are ignored. An early end
+// of the file is judged once the rows are read: many cameras and cut downloads lack only the
+// end marker, and then every row is still there.
 void EmitMessage(j_common_ptr cinfo, int level)
 {
   if (level >= 0) return;
   switch (cinfo->err->msg_code) {
+  case JWRN_JPEG_EOF:
+    reinterpret_cast<TErrorMgr*>(cinfo->err)->SawEof = true;
+    break;
   case JWRN_ARITH_BAD_CODE:
   case JWRN_BOGUS_PROGRESSION:
   case JWRN_HIT_MARKER:
   case JWRN_HUFF_BAD_CODE:
-  case JWRN_JPEG_EOF:
   case JWRN_MUST_RESYNC:
   case JWRN_NOT_SEQUENTIAL:
     ErrorExit(cinfo);
@@ -162,6 +169,18 @@ bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::si
   return true;
 }
 
+// After the data ended early with no row short of bits (that stops the decode at once):
+// whether every scan still arrived. A single sequential scan is then whole; a progressive
+// image is whole when every coefficient was refined to its last bit.
+bool EveryScanArrived(jpeg_decompress_struct& cinfo)
+{
+  if (!cinfo.progressive_mode) return !jpeg_has_multiple_scans(&cinfo);
+  for (int c = 0; c < cinfo.num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (cinfo.coef_bits[c][k] != 0) return false;
+  return true;
+}
+
 TOrientation StoredOrientation(const jpeg_decompress_struct& cinfo)
 {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
@@ -192,6 +211,7 @@ bool ReadRows(TDecompressor& d, TBitmap32& out)
       for (JDIMENSION i = 0; i < got; ++i) CmykRowToArgb(buffer[i], out.ScanLine(int(first + i)), width, inverted);
     }
   }
+  if (d.Err.SawEof && !EveryScanArrived(cinfo)) ErrorExit(common);
   // Every pixel is in; a missing end marker after the last row does not matter, so the rest of
   // the file is not read.
   return true;

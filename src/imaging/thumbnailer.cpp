@@ -62,23 +62,24 @@ bool TThumbnailer::MakeThumbnail(const TBitmap32& source, TBitmap32& dest) const
   dest.SetSize(w + o, h + o);
 
   const float scaleX = float(srcW) / float(w), scaleY = float(srcH) / float(h);
+  // No side is ever below one pixel, however long and thin the photo.
   int fitW, fitH;
   if (scaleX > scaleY) {
     fitW = w;
-    fitH = int(w * srcH / srcW);
+    fitH = std::max(1, int(w * srcH / srcW));
   } else {
     fitH = h;
-    fitW = int(h * srcW / srcH);
+    fitW = std::max(1, int(h * srcW / srcH));
   }
 
   TRect src{0, 0, int(srcW), int(srcH)};
   if (Mode == tmCrop) {
     if (scaleX >= scaleY) {
-      const int t = int(w * srcH / h);
+      const int t = std::max<int>(1, int(w * srcH / h));
       src.Left = (int(srcW) - t) / 2;
       src.Right = src.Left + t;
     } else {
-      const int t = int(h * srcW / w);
+      const int t = std::max<int>(1, int(h * srcW / w));
       src.Top = (int(srcH) - t) / 2;
       src.Bottom = src.Top + t;
     }

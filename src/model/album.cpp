@@ -10,7 +10,7 @@ namespace pv {
 TAlbum::TAlbum(const std::string& path)
 {
   LoadFromFile(path);
-  FileName = BareName(path);
+  FileName = LocalFileName(path);
 }
 
 void TAlbum::Clear(bool all)

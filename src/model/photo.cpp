@@ -1,6 +1,7 @@
 #include "model/photo.h"
 
 #include "model/bytes.h"
+#include "model/storedtext.h"
 
 namespace pv {
 
@@ -28,6 +29,16 @@ std::vector<std::string> SplitNotes(std::string_view text)
   return lines;
 }
 
+std::vector<std::string> TPhoto::Notes() const
+{
+  return SplitNotes(StoredTextUtf8(FNotesText));
+}
+
+void TPhoto::SetNotes(const std::vector<std::string>& lines)
+{
+  FNotesText = pv::NotesText(lines);
+}
+
 void TPhoto::SaveToStream(TByteWriter& out) const
 {
   out.WriteString(ImageFile);
@@ -36,9 +47,8 @@ void TPhoto::SaveToStream(TByteWriter& out) const
   out.WriteRaw(std::string_view(reinterpret_cast<const char*>(ReservedData.data()), ReservedData.size()));
   out.WriteU32(ImageSize);
   out.WriteU32(ThumbSize);
-  const std::string notes = NotesText(FNotes);
-  out.WriteI64(static_cast<int64_t>(notes.size()));
-  out.WriteRaw(notes);
+  out.WriteI64(static_cast<int64_t>(FNotesText.size()));
+  out.WriteRaw(FNotesText);
 }
 
 bool TPhoto::LoadFromStream(TByteReader& in)
@@ -55,7 +65,7 @@ bool TPhoto::LoadFromStream(TByteReader& in)
   if (static_cast<uint64_t>(notesLength) > in.Left() ||
       !in.ReadRaw(static_cast<size_t>(notesLength), notes))
     return false;
-  FNotes = SplitNotes(notes);
+  FNotesText.assign(notes);
   return true;
 }
 

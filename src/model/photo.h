@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sector.h"
@@ -14,6 +15,11 @@ class TByteWriter;
 
 // Size in 2048-byte sectors, rounded up.
 constexpr uint32_t SectorsOf(uint32_t bytes) { return static_cast<uint32_t>(SectorsFor(bytes)); }
+
+// Notes as stored: every line followed by CR LF.
+std::string NotesText(const std::vector<std::string>& lines);
+// Lines end at CR LF, CR or LF; a NUL byte ends the text.
+std::vector<std::string> SplitNotes(std::string_view text);
 
 class TPhoto {
 public:
@@ -28,9 +34,12 @@ public:
   uint32_t ImageSize = 0;
   uint32_t ThumbSize = 0;
 
-  std::vector<std::string>& Notes() { return FNotes; }
-  const std::vector<std::string>& Notes() const { return FNotes; }
-  void SetNotes(const std::vector<std::string>& lines) { FNotes = lines; }
+  // The notes are kept as the stored text, so a record is written back with the bytes it was
+  // read with, and a huge notes field costs no more than its own size.
+  const std::string& NotesText() const { return FNotesText; }
+  // The lines as UTF-8 for showing and editing (see storedtext.h); SetNotes stores them so.
+  std::vector<std::string> Notes() const;
+  void SetNotes(const std::vector<std::string>& lines);
 
   void SaveToStream(TByteWriter& out) const;
   // One photo record; false when the record is cut off (the photo is then incomplete).
@@ -42,12 +51,7 @@ public:
   bool operator==(const TPhoto&) const = default;
 
 private:
-  std::vector<std::string> FNotes;
+  std::string FNotesText;
 };
-
-// Notes as stored: every line followed by CR LF.
-std::string NotesText(const std::vector<std::string>& lines);
-// Lines end at CR LF, CR or LF; a NUL byte ends the text.
-std::vector<std::string> SplitNotes(std::string_view text);
 
 } // namespace pv

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "settings/prefs.h"
 #include "widgets/imageview.h"
+#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -186,16 +187,13 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   if (files.size() > 1) FilesDroppedBox();
   const std::string file = LocalPath(files.first());
   if (!IsPhotoName(file)) return;
+  // The dropped file replaces the shown image, so its changes are asked about first.
+  AskSaveChangedImage();
   const int used = CheckDroppedFile(file);
-  if (used == -1) {
-    FAlbumTree->Select(target);
-    if (!LoadImage(file, false)) return;
-  } else if (used == idDupYes) {
-    FAlbumTree->Select(target);
-    if (!LoadDuplicate(file, false)) return;
-  } else {
-    return;
-  }
+  if (used != -1 && used != idDupYes) return;
+  tbDiscardClick();
+  FAlbumTree->Select(target);
+  if (!(used == -1 ? LoadImage(file, false) : LoadDuplicate(file, false))) return;
   AddImageToAlbum();
   target->setExpanded(true);
   FAlbumsChanged = true;
@@ -287,7 +285,7 @@ bool TMainForm::AddImageToAlbum()
     return false;
   }
   auto* node = new TTreeNode(std::move(photo));
-  node->setText(0, QString::fromStdString(node->Photo()->Caption));
+  node->setText(0, StoredQText(node->Photo()->Caption));
   target->addChild(node);
 
   FImgView->SetBitmap(TBitmap32());

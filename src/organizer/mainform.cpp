@@ -1,5 +1,6 @@
 #include "organizer/mainform.h"
 
+#include <set>
 #include <utility>
 
 #include <QActionGroup>
@@ -38,6 +39,7 @@
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
 #include "widgets/picturebox.h"
+#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -187,6 +189,9 @@ void TMainForm::CreateToolBars()
   udRotate = new QSpinBox(ModifyBar);
   udRotate->setRange(-1800, 1800);
   udRotate->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  // A preview turns the whole photo: only a committed value (Enter, the arrows, leaving the
+  // box) is previewed, not each key typed on the way to it.
+  udRotate->setKeyboardTracking(false);
   SetHint(udRotate, "Rotate Image|Rotate by one degree");
   // The position is hundredths of a degree; positive turns the picture clockwise.
   connect(udRotate, &QSpinBox::valueChanged, this, [this](int position) {
@@ -497,21 +502,24 @@ void TMainForm::AddAlbumNode(std::unique_ptr<TAlbum> album)
   for (int i = 0; i < owned.Project.Count(); ++i) {
     node->addChild(new TTreeNode(std::make_unique<TPhoto>(*owned.Project.Photo(i))));
   }
-  owned.Project.Reset(true);
+  owned.Project.Clear(true);
 }
 
 bool TMainForm::SaveAlbums()
 {
   QStringList failed;
+  std::set<std::string> written;
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
     TTreeNode* node = FAlbumTree->AlbumAt(i);
     TAlbum& album = *node->Album();
     album.Position = i;
     for (int j = 0; j < node->childCount(); ++j) album.AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));
-    const std::string path = JoinStoredName(FAlbumDir, album.FileName);
-    if (path.empty() || !album.SaveToFile(path)) failed << QString::fromStdString(album.Title);
-    album.Project.Reset(true);
-    album.Clear(false);
+    // The file name came from the folder listing or was made here: it is used as it is, and
+    // no two albums may ever share one file.
+    const std::string path = JoinLocalName(FAlbumDir, album.FileName);
+    if (path.empty() || !written.insert(path).second || !album.SaveToFile(path)) failed << StoredQText(album.Title);
+    // The list keeps the name it was read with.
+    album.Project.Clear(true);
   }
   if (!failed.isEmpty()) {
     FAlbumsChanged = true;
@@ -547,12 +555,7 @@ void TMainForm::FAlbumTreeClick()
 {
   FStatusPanels[1]->clear();
   if (FAlbumTree->AlbumCount() == 0 || !FAlbumTree->Selected()) return;
-  if (ImageUnsaved()) {
-    if (AskDialog("Image Changed", "The image has been modified - save the changes?",
-                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-      SaveChangedImage(false);
-    FImageChanged = false;
-  }
+  AskSaveChangedImage();
   // Adding the image to an album selects its new photo.
   TTreeNode* node = FAlbumTree->Selected();
   if (!node) return;
@@ -593,6 +596,15 @@ void TMainForm::ClearPictures()
   FImgView->SetBitmap(TBitmap32());
   ClearThumbnail();
   UpdateActions();
+}
+
+void TMainForm::AskSaveChangedImage()
+{
+  if (!ImageUnsaved()) return;
+  if (AskDialog("Image Changed", "The image has been modified - save the changes?",
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    SaveChangedImage(false);
+  FImageChanged = false;
 }
 
 bool TMainForm::ImageUnsaved() const
@@ -643,6 +655,7 @@ void TMainForm::A_NewAlbumExecute()
   auto album = std::make_unique<TAlbum>();
   album->FileName = NewAlbumName();
   album->Title = "New Album";
+  album->Project.Name = "Untitled";
   TAlbum& added = *album;
   auto* node = new TTreeNode(std::move(album));
   FAlbumTree->addTopLevelItem(node);
@@ -654,9 +667,9 @@ void TMainForm::A_NewAlbumExecute()
 void TMainForm::FAlbumTreeEdited(TTreeNode* node)
 {
   if (node->IsPhoto()) return;
-  const std::string title = node->text(0).toStdString();
-  if (title == node->Album()->Title) return;
-  node->Album()->Title = title;
+  // The stored title may be in the Windows code page: compare what is shown.
+  if (node->text(0) == StoredQText(node->Album()->Title)) return;
+  node->Album()->Title = node->text(0).toStdString();
   FAlbumsChanged = true;
 }
 
@@ -689,7 +702,7 @@ void TMainForm::TreeEditClick()
   }
   TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded, exif);
   if (form.exec() == QDialog::Accepted) {
-    node->setText(0, QString::fromStdString(photo.Caption));
+    node->setText(0, StoredQText(photo.Caption));
     FAlbumsChanged = true;
   }
 }
@@ -719,7 +732,8 @@ void TMainForm::tbDiscardClick()
 {
   FImgView->SetBitmap(TBitmap32());
   FWorkImage.Delete();
-  if (FImageSource == isDuplicate && !FImageFile.empty()) RemoveFile(JoinStoredName(FImageDir, FImageFile));
+  // The copy made for a duplicate, by its own full path: never a namesake in another folder.
+  if (FImageSource == isDuplicate) RemoveFile(FImageFile);
   ClearThumbnail();
   FImageSource = isNone;
   FImageFile.clear();
@@ -784,7 +798,7 @@ void TMainForm::TreeDeleteClick()
   const int index = FAlbumTree->indexOfTopLevelItem(node);
   QTreeWidgetItem* next = index > 0 ? FAlbumTree->topLevelItem(index - 1) : FAlbumTree->topLevelItem(index + 1);
   FAlbumTree->Select(next);
-  const std::string albumFile = JoinStoredName(FAlbumDir, node->Album()->FileName);
+  const std::string albumFile = JoinLocalName(FAlbumDir, node->Album()->FileName);
   delete node;
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);

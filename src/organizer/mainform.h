@@ -183,6 +183,8 @@ private:
   void UpdateActions();
   // The editor shows an image no album photo holds as it is: changed, scanned or from a file.
   bool ImageUnsaved() const;
+  // Asks, as a click on another photo does, whether to save the shown image's changes first.
+  void AskSaveChangedImage();
   void ApplyStoredSettings();
   void StoreSettings() const;
   void UseStorageFolders(const std::string& base);

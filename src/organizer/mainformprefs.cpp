@@ -110,11 +110,19 @@ void TMainForm::CheckStorageFolders()
 {
   const std::string base = BaseFolderOf(TPrefs().BaseDir);
   if (WithSeparator(base + "Albums") == FAlbumDir) return;
+  // The shown image and the albums belong to the old folders: they are settled there before
+  // any name is resolved against the new ones.
+  AskSaveChangedImage();
+  tbDiscardClick();
+  if (FAlbumsChanged && AskDialog("Albums Modified", "Do you want to save the changes you made to your albums?",
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    SaveAlbums();
   UseStorageFolders(base);
   ForgetDragNodes();
   FAlbumTree->clear();
   ClearPictures();
   LoadAlbumTree();
+  FAlbumsChanged = false;
 }
 
 std::string TMainForm::NewImageName()

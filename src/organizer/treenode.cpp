@@ -1,12 +1,13 @@
 #include "organizer/treenode.h"
 
 #include "organizer/treeicons.h"
+#include "widgets/storedtext.h"
 
 namespace pv {
 
 TTreeNode::TTreeNode(std::unique_ptr<TAlbum> album) : FAlbum(std::move(album))
 {
-  setText(0, QString::fromStdString(FAlbum->Title));
+  setText(0, StoredQText(FAlbum->Title));
   setIcon(0, TreeIcon(tiAlbum));
   // Albums are renamed in place; photo captions only through the properties dialog.
   setFlags(flags() | Qt::ItemIsEditable);
@@ -14,7 +15,7 @@ TTreeNode::TTreeNode(std::unique_ptr<TAlbum> album) : FAlbum(std::move(album))
 
 TTreeNode::TTreeNode(std::unique_ptr<TPhoto> photo) : FPhoto(std::move(photo))
 {
-  setText(0, QString::fromStdString(FPhoto->Caption));
+  setText(0, StoredQText(FPhoto->Caption));
   setIcon(0, TreeIcon(tiPhoto));
 }
 

@@ -35,6 +35,18 @@ std::string JoinStoredName(const std::string& folder, std::string_view storedNam
   return IsSafeBareName(bare) ? WithSeparator(folder) + bare : std::string();
 }
 
+std::string LocalFileName(const std::string& path)
+{
+  return fs::path(path).filename().string();
+}
+
+std::string JoinLocalName(const std::string& folder, const std::string& name)
+{
+  const bool single = !name.empty() && name != "." && name != ".." && LocalFileName(name) == name &&
+                      name.find('\0') == std::string::npos;
+  return single ? WithSeparator(folder) + name : std::string();
+}
+
 std::string WithSeparator(std::string folder)
 {
   if (folder.empty() || folder.back() != '/') folder += '/';

@@ -15,6 +15,13 @@ bool IsSafeBareName(std::string_view name);
 // folder + the bare part of storedName, or "" when that bare name is unsafe.
 std::string JoinStoredName(const std::string& folder, std::string_view storedName);
 
+// The last component of a local path. On Linux a '\' is an ordinary file name character, so a
+// name from the folder listing is never cut there.
+std::string LocalFileName(const std::string& path);
+
+// folder + a name from that folder's own listing, used as it is; "" when it names no file there.
+std::string JoinLocalName(const std::string& folder, const std::string& name);
+
 // folder with a trailing separator.
 std::string WithSeparator(std::string folder);
 

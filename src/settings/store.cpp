@@ -1,8 +1,72 @@
 #include "settings/store.h"
 
+#include <cstring>
+
 #include <QStandardPaths>
+#include <QStringList>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace pv {
+
+namespace {
+
+#ifdef _WIN32
+constexpr const wchar_t* RootKey = L"Software\\Pictorvale";
+
+// QSettings takes a '/' in a value name ("CD-R/RW") for a key separator, so such values go to
+// the registry through its own API, as one value of the current group's key.
+std::wstring RegistryKeyOf(const QSettings& settings)
+{
+  QString key = QString::fromWCharArray(RootKey);
+  if (!settings.group().isEmpty()) key += '\\' + QString(settings.group()).replace('/', '\\');
+  return key.toStdWString();
+}
+
+bool ReadRegistryString(const QSettings& settings, const char* name, std::string& value)
+{
+  const std::wstring key = RegistryKeyOf(settings);
+  const std::wstring valueName = QString::fromUtf8(name).toStdWString();
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+      ERROR_SUCCESS)
+    return false;
+  std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, text.data(),
+                   &bytes) != ERROR_SUCCESS)
+    return false;
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  value = QString::fromStdWString(text).toStdString();
+  return true;
+}
+
+void WriteRegistryString(const QSettings& settings, const char* name, const std::string& value)
+{
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, RegistryKeyOf(settings).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return;
+  const std::wstring valueName = QString::fromUtf8(name).toStdWString();
+  const std::wstring text = QString::fromStdString(value).toStdWString();
+  RegSetValueExW(key, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 DWORD((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+#endif
+
+// Decimal text exactly as WriteInt stores it: an optional minus sign and digits, in range.
+bool ParseDecimal(const QString& text, int32_t& value)
+{
+  if (text.isEmpty() || text.front() == '+' || text.trimmed() != text) return false;
+  bool ok = false;
+  const int32_t parsed = text.toInt(&ok, 10);
+  if (ok) value = parsed;
+  return ok;
+}
+
+} // namespace
 
 std::unique_ptr<QSettings> OpenSettings()
 {
@@ -17,14 +81,21 @@ std::unique_ptr<QSettings> OpenSettings()
 
 int32_t ReadInt(const QSettings& settings, const char* name, int32_t fallback)
 {
-  bool ok = false;
-  const int32_t value = settings.value(name).toString().toInt(&ok, 10);
-  return ok ? value : fallback;
+  int32_t value = fallback;
+  return ParseDecimal(settings.value(name).toString(), value) ? value : fallback;
 }
 
 std::string ReadString(const QSettings& settings, const char* name)
 {
-  return settings.value(name).toString().toStdString();
+#ifdef _WIN32
+  std::string text;
+  if (std::strchr(name, '/')) return ReadRegistryString(settings, name, text) ? text : std::string();
+#endif
+  const QVariant value = settings.value(name);
+  // The INI form reads a value with an unquoted comma (written by hand, or by an older
+  // version) as a list; it is still the one text that was stored.
+  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(',').toStdString();
+  return value.toString().toStdString();
 }
 
 void WriteInt(QSettings& settings, const char* name, int32_t value)
@@ -34,6 +105,9 @@ void WriteInt(QSettings& settings, const char* name, int32_t value)
 
 void WriteString(QSettings& settings, const char* name, const std::string& value)
 {
+#ifdef _WIN32
+  if (std::strchr(name, '/')) return WriteRegistryString(settings, name, value);
+#endif
   settings.setValue(name, QString::fromStdString(value));
 }
 

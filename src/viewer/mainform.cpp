@@ -33,6 +33,7 @@
 #include "widgets/busycursor.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/storedtext.h"
 
 namespace pv::viewer {
 
@@ -260,7 +261,7 @@ void TMainForm::LoadAlbumList()
   FAlbums = std::move(disc.Albums);
   {
     const QSignalBlocker blocker(cbxAlbums);
-    for (const auto& album : FAlbums) cbxAlbums->addItem(QString::fromStdString(album->Title));
+    for (const auto& album : FAlbums) cbxAlbums->addItem(StoredQText(album->Title));
     cbxAlbums->setCurrentIndex(-1);
   }
   UpdateActions();
@@ -290,7 +291,7 @@ void TMainForm::cbxAlbumsChange()
   for (int i = 0; i < photos.Count(); ++i) {
     const TPhoto* photo = photos.Photo(i);
     FThumbs.push_back(std::make_unique<TThumbObj>(photo, FRootDir, photo->ImageFile, FThumbCache));
-    FThumbList->addItem(QString::fromStdString(photo->Caption));
+    FThumbList->addItem(StoredQText(photo->Caption));
   }
   FImgView->SetBitmap(TBitmap32());
   lblCaption->clear();
@@ -315,7 +316,7 @@ void TMainForm::FThumbViewClick()
   const TPhoto* photo = SelectedPhoto();
   if (!photo) return;
   const TBusyCursor busy;
-  lblCaption->setText(QString::fromStdString(photo->Caption));
+  lblCaption->setText(StoredQText(photo->Caption));
   FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
   try {
     FImgView->SetBitmap(LoadDiscImage(FRootDir, photo->ImageFile));

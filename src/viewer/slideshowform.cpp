@@ -14,6 +14,7 @@
 #include "viewer/disc.h"
 #include "viewer/zoom.h"
 #include "widgets/imageview.h"
+#include "widgets/storedtext.h"
 
 namespace pv::viewer {
 
@@ -23,7 +24,7 @@ TSlideShowForm::TSlideShowForm(QWidget* owner, const TAlbum* album, const std::s
 {
   setMinimumSize(580, 400);
   CreateLayout();
-  setWindowTitle(QString::fromStdString(FAlbum->Title).trimmed() + " Slide Show");
+  setWindowTitle(StoredQText(FAlbum->Title).trimmed() + " Slide Show");
   // Closing in any way, Escape included, ends the show.
   connect(this, &QDialog::finished, FTimer, &QTimer::stop);
 }
@@ -125,7 +126,7 @@ void TSlideShowForm::FTimerTimer()
   const int count = FAlbum->Project.Count();
   const TPhoto* photo = FAlbum->Project.Photo(FIndex);
   if (!photo) return;
-  lblCaption->setText(QString::fromStdString(photo->Caption));
+  lblCaption->setText(StoredQText(photo->Caption));
   edCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes(), "\n")));
   lblImageCount->setText(QString("Image %1 of %2").arg(FIndex + 1).arg(count));
   ShowSlide(photo->ImageFile);

@@ -124,6 +124,8 @@ TEST(JpegFile, BadFilesRaiseErrorsNamingTheFileAndCause)
       {"empty.jpg", "Empty input file"},
       {"not_a_jpeg.jpg", "Not a JPEG file"},
       {"truncated.jpg", "Premature end of JPEG file"},
+      {"truncated_mid_scan.jpg", "Premature end of JPEG file"},
+      {"progressive_cut_between_scans.jpg", "Premature end of JPEG file"},
       {"corrupt_scan.jpg", "Corrupt JPEG data"},
       {"corrupt_header.jpg", "Empty JPEG image"},
       {"huge_dimensions.jpg", "65000 x 65000 pixels is larger than the limit"},
@@ -139,6 +141,20 @@ TEST(JpegFile, BadFilesRaiseErrorsNamingTheFileAndCause)
       EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
       EXPECT_NE(message.find(c.Cause), std::string::npos) << message;
     }
+  }
+}
+
+TEST(JpegFile, FileLackingOnlyItsEndMarkerGivesTheWholePicture)
+{
+  for (const char* name : {"no_end_marker.jpg", "progressive_no_end_marker.jpg"}) {
+    SCOPED_TRACE(name);
+    auto bytes = ReadBytes(Fixture(name));
+    const TBitmap32 loaded = LoadJpeg(Fixture(name));
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    const TBitmap32 whole = LoadJpegFromMemory(bytes.data(), bytes.size(), name);
+    ASSERT_EQ(loaded.Width(), whole.Width());
+    ASSERT_EQ(loaded.Height(), whole.Height());
+    EXPECT_TRUE(std::equal(loaded.Bits(), loaded.Bits() + loaded.PixelCount(), whole.Bits()));
   }
 }
 

@@ -33,7 +33,9 @@ TEST(Thumbnailer, OrganizerSettingsGiveTheDocumentedSizes)
       {500, 500, 98, 98},    // square: ScaleX < ScaleY, so fitted by height
       {1536, 2048, 75, 98},  // 3:4 portrait
       {120, 90, 128, 98},    // exactly the box
-      {1000, 1, 128, 8},     // a line: fitted height 0, shadow only
+      {1000, 1, 128, 9},     // a line keeps one pixel of height
+      {20000, 20, 128, 9},   // a panorama
+      {1, 5000, 9, 98},      // and a standing one, one pixel wide
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.SrcW << " x " << c.SrcH);
@@ -41,6 +43,24 @@ TEST(Thumbnailer, OrganizerSettingsGiveTheDocumentedSizes)
     EXPECT_TRUE(OrganizerThumbnailer().MakeThumbnail(Solid(c.SrcW, c.SrcH, 0xFF336699), thumb));
     EXPECT_EQ(thumb.Width(), c.ThumbW);
     EXPECT_EQ(thumb.Height(), c.ThumbH);
+  }
+}
+
+TEST(Thumbnailer, PanoramaShowsItsPictureInEveryMode)
+{
+  for (TThumbMode mode : {tmCenter, tmClip, tmCrop}) {
+    SCOPED_TRACE(mode);
+    TThumbnailer t;
+    t.Width = 128;
+    t.Height = 96;
+    t.Color = 0xFFFFFF;
+    t.Mode = mode;
+    TBitmap32 thumb;
+    t.MakeThumbnail(Solid(20000, 20, 0xFFCC0000), thumb);
+    int red = 0;
+    for (int y = 0; y < thumb.Height(); ++y)
+      for (int x = 0; x < thumb.Width(); ++x) red += thumb.Pixel(x, y) == 0xFFCC0000;
+    EXPECT_GE(red, 128);
   }
 }
 

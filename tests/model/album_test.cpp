@@ -6,6 +6,8 @@
 
 #include "../temp_folder.h"
 #include "model/bytes.h"
+#include "model/storedtext.h"
+#include "platform/files.h"
 
 namespace pv {
 namespace {
@@ -146,7 +148,7 @@ TEST(Photo, CopyHasEveryFieldAndItsOwnNotes)
   source.SetNotes({"n"});
   TPhoto copy(source);
   EXPECT_EQ(copy, source);
-  copy.Notes().push_back("more");
+  copy.SetNotes({"n", "more"});
   EXPECT_EQ(source.Notes().size(), 1u);
 }
 
@@ -218,6 +220,50 @@ TEST(LoadAlbums, SortsByPositionAndSkipsFolders)
   EXPECT_EQ(albums[0]->Title, "P0");
   EXPECT_EQ(albums[1]->Title, "P2");
   EXPECT_EQ(albums[2]->Title, "P5");
+}
+
+TEST(AlbumFile, WindowsAlbumShowsItsCodePageTextsAndSavesBackByteIdentical)
+{
+  std::string original;
+  ASSERT_TRUE(ReadWholeFile(PV_TEST_DATA "/model/windows_cp1252.alb", original));
+  TTempFolder dir;
+  dir.Write("20031224183000.alb", original);  // the name it was saved under
+  const TAlbum album(dir.File("20031224183000.alb"));
+  EXPECT_EQ(StoredTextUtf8(album.Title), "Café Müller – Köln");
+  ASSERT_EQ(album.Project.Count(), 2);
+  EXPECT_EQ(StoredTextUtf8(album.Project.Photo(0)->Caption), "Straße am Dom");
+  EXPECT_EQ(album.Project.Photo(0)->Notes(),
+            (std::vector<std::string>{"„Glühwein“ für 2,50 €", "", "Ümlaute: äöüß"}));
+  EXPECT_EQ(StoredTextUtf8(album.Project.Photo(1)->Caption), "Œuvre No 5");
+  EXPECT_EQ(album.ToBytes(), original);
+}
+
+TEST(AlbumFile, NotesGoBackWithTheBytesTheyWereReadWith)
+{
+  // Lone line ends and text after a NUL are not what this program writes, but they are kept.
+  const std::string notes("a\rb\nc\0tail", 10);
+  const std::string record = Str("x.jpg") + Str("c") + Str("") + std::string(8, '\0') + I32(1) + I32(2) +
+                             I64(int64_t(notes.size())) + notes;
+  TByteReader in(record);
+  TPhoto photo;
+  ASSERT_TRUE(photo.LoadFromStream(in));
+  EXPECT_EQ(photo.Notes(), (std::vector<std::string>{"a", "b", "c"}));
+  TByteWriter out;
+  photo.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), record);
+}
+
+TEST(LoadAlbums, ABackslashIsPartOfTheFileName)
+{
+  TTempFolder dir;
+  for (const char* name : {"x\\b.alb", "b.alb"}) {
+    TAlbum album;
+    album.Title = name;
+    ASSERT_TRUE(album.SaveToFile(dir.File(name)));
+  }
+  const TAlbumList albums = LoadAlbums(dir.Path());
+  ASSERT_EQ(albums.size(), 2u);
+  for (const auto& album : albums) EXPECT_EQ(album->FileName, album->Title);
 }
 
 TEST(LoadAlbums, FolderWithoutAlbumsGivesNone)

@@ -289,6 +289,34 @@ TEST_F(IntakeTest, UsedNameDroppedOnTheTreeAsksBeforeAddingACopy)
   }
 }
 
+TEST_F(IntakeTest, DropOnTheTreeAsksBeforeReplacingAnEditedPhoto)
+{
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save);
+    CreateForm();
+    const auto before = fs::last_write_time(ImageDir() + "s1.jpg");
+    Click(Photo(0, 0));
+    Form->ShowFullImage();
+    Form->FlipHorizontal();
+    ASSERT_TRUE(Form->ImageChanged());
+
+    AnswerNext([this, save](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      Asked.push_back(box->windowTitle().toStdString());
+      AnswerPhotoForm("Dropped");
+      box->button(save ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    DragFiles(Tree().viewport(), {Outside("new.jpg")}, NodeCentre(Album(1)));
+    EXPECT_EQ(Asked, (std::vector<std::string>{"Image Changed", "Photo Properties"}));
+    EXPECT_EQ(Captions(1), std::vector<std::string>{"Dropped"});
+    EXPECT_EQ(fs::last_write_time(ImageDir() + "s1.jpg") != before, save);
+    Asked.clear();
+    Form.reset();
+    fs::remove(ImageDir() + "new.jpg");
+  }
+}
+
 TEST_F(IntakeTest, DuplicateDroppedOnTheViewIsDeletedByDiscard)
 {
   CreateForm();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QToolBar>
 
+#include "dialogs/usedimageform.h"
 #include "widgets/picturebox.h"
 
 #include "organizer_fixture.h"
@@ -190,6 +191,96 @@ TEST_F(OrganizerTest, HiddenToolBarsAndTheirMenuItems)
   EXPECT_TRUE(Form->PositionBar->isVisible());
   Form->FileTools->trigger();
   EXPECT_FALSE(Form->FileBar->isVisible());
+}
+
+TEST_F(OrganizerTest, AlbumFilesCollidingOnlyThroughABackslashStayApart)
+{
+  UseBase();
+  WriteAlbum("x\\b.alb", "XB", 0, {});
+  WriteAlbum("b.alb", "B", 1, {});
+  CreateForm();
+  ASSERT_EQ(Titles(), (std::vector<std::string>{"XB", "B"}));
+  ASSERT_TRUE(Form->SaveAlbums());
+  EXPECT_EQ(FolderFiles(AlbumDir()), (std::vector<std::string>{"b.alb", "x\\b.alb"}));
+  EXPECT_EQ(TAlbum(AlbumDir() + "x\\b.alb").Title, "XB");
+  EXPECT_EQ(TAlbum(AlbumDir() + "b.alb").Title, "B");
+
+  // Removing the one album leaves the other's file alone.
+  Tree().setCurrentItem(Album(0));
+  AnswerNext([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->accept(); });
+  Form->TreeDeleteClick();
+  EXPECT_EQ(FolderFiles(AlbumDir()), std::vector<std::string>{"b.alb"});
+}
+
+TEST_F(OrganizerTest, WindowsAlbumShowsItsTextsAndSavesBackByteIdentical)
+{
+  UseBase();
+  const std::string file = AlbumDir() + "20031224183000.alb";
+  fs::copy_file(PV_TEST_DATA "/model/windows_cp1252.alb", file);
+  const std::string original = FileBytes(file);
+  for (const char* image : {"2003122400000.jpg", "2003122400001.jpg"}) {
+    WriteJpeg(ImageDir() + image, 40, 30, 0xFF808080);
+    WriteJpeg(ThumbDir() + image, 40, 30, 0xFF808080);
+  }
+  CreateForm();
+  EXPECT_EQ(Titles(), std::vector<std::string>{"Café Müller – Köln"});
+  EXPECT_EQ(Captions(0), (std::vector<std::string>{"Straße am Dom", "Œuvre No 5"}));
+
+  // Looked at, renamed to the same text, its properties confirmed unchanged: nothing changes.
+  Album(0)->setText(0, Album(0)->text(0));
+  Tree().setCurrentItem(Photo(0, 0));
+  AnswerNext([this](QWidget* dialog) {
+    auto* form = qobject_cast<TPhotoForm*>(dialog);
+    ASSERT_NE(form, nullptr);
+    form->btnOk->click();
+  });
+  Form->TreeEditClick();
+  ASSERT_TRUE(Form->SaveAlbums());
+  EXPECT_EQ(FileBytes(file), original);
+
+  // A changed caption is stored as UTF-8; the notes beside it keep their bytes.
+  Tree().setCurrentItem(Photo(0, 1));
+  AnswerPhotoForm("Œuvre Nr. 5");
+  Form->TreeEditClick();
+  ASSERT_TRUE(Form->SaveAlbums());
+  const TAlbum saved(file);
+  EXPECT_EQ(saved.Project.Photo(1)->Caption, "Œuvre Nr. 5");
+  EXPECT_EQ(saved.Project.Photo(0)->NotesText(), TAlbum(PV_TEST_DATA "/model/windows_cp1252.alb").Project.Photo(0)->NotesText());
+  EXPECT_EQ(saved.Project.Name, "Liste M\xE4rz");
+}
+
+TEST_F(OrganizerTest, BaseFolderSwitchNeverTouchesANamesakeInTheNewFolder)
+{
+  UseBase();
+  WriteAlbum("a.alb", "Here", 0, {{"h1.jpg", "One"}});
+  TTempFolder other;
+  const std::string otherBase = other.Path() + "/";
+  UseBase(otherBase);
+  WriteAlbum("b.alb", "There", 0, {{"t1.jpg", "Two"}}, otherBase);
+  UseBase();
+  CreateForm();
+
+  // A duplicate's copy in the old Images folder is the shown image; the new Images folder
+  // holds a file of the same name.
+  TTempFolder outside;
+  WriteJpeg(outside.File("h1.jpg"), 40, 30, 0xFF2060A0);
+  AnswerNext([](QWidget* dialog) { qobject_cast<TUsedImageForm*>(dialog)->btnYes->click(); });
+  Form->FImgViewDropDrop({QString::fromStdString(outside.File("h1.jpg"))});
+  ASSERT_EQ(Form->ImageSource(), isDuplicate);
+  const std::string copy = Form->ImageFile();
+  const std::string namesake = otherBase + "Images/" + fs::path(copy).filename().string();
+  fs::copy_file(copy, namesake);
+
+  UseBase(otherBase);
+  Form->CheckStorageFolders();
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(Titles(), std::vector<std::string>{"There"});
+  EXPECT_EQ(Form->ImageSource(), isNone);
+  Click(Photo(0, 0));
+  Form->A_Discard->trigger();
+  EXPECT_TRUE(fs::exists(namesake));
+  EXPECT_TRUE(fs::exists(otherBase + "Images/t1.jpg"));
 }
 
 TEST_F(OrganizerTest, BaseFolderSwitchReloadsTheTree)

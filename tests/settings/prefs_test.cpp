@@ -131,6 +131,37 @@ TEST_F(PrefsTest, BadValuesFallBackToDefaults)
   EXPECT_EQ(prefs.ModToolsState.Left, -1);
 }
 
+TEST_F(PrefsTest, EveryTextReadsBackExactly)
+{
+  const std::string texts[] = {"/photos/a,b/", "1,2,3", "  spaces around  ", "x;y=z", "\"quoted\"",
+                               "@Variant(x)", "C:\\Photos\\", "Fotos \xC3\xBC", ""};
+  for (const std::string& text : texts) {
+    TPrefs prefs;
+    prefs.BaseDir = text;
+    prefs.ScanSource = text;
+    prefs.CDRDrive = text;
+    prefs.Save();
+    const TPrefs loaded;
+    EXPECT_EQ(loaded.BaseDir, text);
+    EXPECT_EQ(loaded.ScanSource, text);
+    EXPECT_EQ(loaded.CDRDrive, text);
+  }
+  // A comma left unquoted in the file is part of the value too.
+  WriteConfig("[Prefs]\nBaseDir=/photos/a,b\n");
+  EXPECT_EQ(TPrefs().BaseDir, "/photos/a,b");
+}
+
+TEST_F(PrefsTest, NumbersAreReadOnlyInTheFormTheyAreWritten)
+{
+  const std::pair<std::string, int32_t> cases[] = {
+      {"70", 70}, {"-3", -3}, {"+5", 100}, {"\" 5\"", 100}, {"\"5 \"", 100}, {"5x", 100}, {"99999999999", 100},
+  };
+  for (const auto& [stored, quality] : cases) {
+    WriteConfig("[Prefs]\nQuality=" + stored + "\n");
+    EXPECT_EQ(TPrefs().Quality, quality) << stored;
+  }
+}
+
 TEST_F(PrefsTest, SingleValueAccessorsGoStraightToTheStore)
 {
   EXPECT_EQ(ReadFileNum(), 0);

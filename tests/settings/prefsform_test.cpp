@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -219,14 +220,25 @@ TEST_F(PrefsForm, CancelAndEscapeStoreNothing)
   }
 }
 
-TEST_F(PrefsForm, EnterConfirms)
+TEST_F(PrefsForm, EnterConfirmsWhereverTheFocusIs)
 {
-  Store([](TPrefs& prefs) { prefs.Quality = 80; });
-  Open(nullptr);
-  Form->udQuality->setValue(5);
-  QTest::keyClick(Form.get(), Qt::Key_Return);
-  EXPECT_FALSE(Form->isVisible());
-  EXPECT_EQ(TPrefs().Quality, 50);
+  const std::function<QWidget*(TPrefsForm&)> focused[] = {
+      [](TPrefsForm& form) -> QWidget* { return &form; },
+      [](TPrefsForm& form) -> QWidget* { return form.btnCancel; },
+      [](TPrefsForm& form) -> QWidget* { return form.btnDirSelect; },
+      [](TPrefsForm& form) -> QWidget* { return form.udQuality; },
+      [](TPrefsForm& form) -> QWidget* { return form.edStorage; },
+  };
+  for (const auto& target : focused) {
+    Store([](TPrefs& prefs) { prefs.Quality = 80; });
+    Open(nullptr);
+    Form->udQuality->setValue(5);
+    QWidget* widget = target(*Form);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Return);
+    EXPECT_FALSE(Form->isVisible()) << widget->metaObject()->className();
+    EXPECT_EQ(TPrefs().Quality, 50) << widget->metaObject()->className();
+  }
 }
 
 TEST_F(PrefsForm, EntryPointOffersWritersOnlyWithADriveLayer)

@@ -40,6 +40,14 @@ sos = data.index(b"\xff\xda")
 mid = (sos + len(data)) // 2
 open("corrupt_scan.jpg", "wb").write(data[:mid] + b"\xff\xd3" + data[mid:])
 
+# Whole pictures whose files lack only the end marker, as many cameras and cut downloads do.
+open("no_end_marker.jpg", "wb").write(data[:-2])
+open("truncated_mid_scan.jpg", "wb").write(data[:(data.index(b"\xff\xda") + len(data)) // 2])
+progressive = open("photo_progressive.jpg", "rb").read()
+open("progressive_no_end_marker.jpg", "wb").write(progressive[:-2])
+# A progressive file cut before its last scan: every row decodes, but not to full detail.
+open("progressive_cut_between_scans.jpg", "wb").write(progressive[:progressive.rindex(b"\xff\xda")])
+
 # A frame header that claims zero components.
 bad = bytearray(data)
 bad[sof + 9] = 0
