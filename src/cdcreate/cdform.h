@@ -84,6 +84,9 @@ private:
   void RestoreIdleState();
   // Asks TEST UNIT READY until the drive is ready; false when the user gave up waiting.
   bool WaitForDisc();
+  // Offers to blank a CD-RW that holds data, and blanks it with progress; false when the
+  // user declined or the blank failed (the failure was shown).
+  bool OfferToBlank();
   int Ask(const QString& caption, const QString& text, int buttons);
 
   TDiscBurner& FBurner;
