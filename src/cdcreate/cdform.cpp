@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -248,10 +249,12 @@ void TCDForm::FormActivate()
                                                   "\nso that Pictorvale can determine\nthe amount of available "
                                                   "space.\n\nIf you click Cancel here, a 650MB CD-R is assumed"),
                            QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok && WaitForDisc()) {
+    if (answer == QMessageBox::Ok && WaitForDisc() == TWaitResult::Ready) {
       lblMessage->setText("Checking CD-R size...");
       FCapacity = FBurner.GetFreeBlocks();
-      lblMessage->clear();
+      // A closed or used disc has no free blocks; the figures alone would not tell why.
+      if (FCapacity == 0) lblMessage->setText(QString::fromStdString("The disc in drive " + prefs.CDRDrive + " is not blank."));
+      else lblMessage->clear();
       FBurner.PreventAllowRemoval(true);
     } else {
       FCapacity = AssumedCapacity;
@@ -270,20 +273,36 @@ void TCDForm::FormActivate()
       lblMessage->setText("Assuming 650 MB CD-R");
     }
   }
-  FProgress->setMaximum(ClampToInt(FCapacity));
+  ShowCapacityBar();
   UpdateSpaceLabels();
 }
 
-bool TCDForm::WaitForDisc()
+void TCDForm::ShowCapacityBar()
+{
+  FProgress->setMaximum(std::max(1, ClampToInt(FCapacity)));
+}
+
+TCDForm::TWaitResult TCDForm::WaitForDisc(int limitMs)
 {
   FWaiting = true;
   FStopWaiting = false;
-  while (!FStopWaiting && !FBurner.TestUnitReady(5000)) {
+  QElapsedTimer waited;
+  waited.start();
+  TWaitResult result = TWaitResult::Ready;
+  while (!FBurner.TestUnitReady(5000)) {
+    if (FStopWaiting) {
+      result = TWaitResult::GaveUp;
+      break;
+    }
+    if (limitMs >= 0 && waited.elapsed() >= limitMs) {
+      result = TWaitResult::TimedOut;
+      break;
+    }
     lblMessage->setText("Waiting for CD to be ready...");
     Pause(500);
   }
   FWaiting = false;
-  return !FStopWaiting;
+  return result;
 }
 
 bool TCDForm::OfferToBlank()
@@ -385,6 +404,7 @@ void TCDForm::btnBurnClick()
     isoFile = FSaveDialog->selectedFiles().front().toStdString();
   }
   SetBusy(true);
+  lblMessage->clear();  // the last write's result is over
   QCoreApplication::processEvents();
 
   // A disc without its viewer shows nothing on another computer.
@@ -398,17 +418,21 @@ void TCDForm::btnBurnClick()
   if (!toImageFile) {
     FWriter.SelectWriter(prefs.CDRDrive.empty() ? '\0' : prefs.CDRDrive[0], testWrite);
     lblMessage->setText("Waiting for CD to be ready...");
-    if (!FBurner.TestUnitReady(5000) && !FBurner.WaitUnitReady(10000, 5000)) {
+    // The abort button is the way out of the waits; the window stays responsive in them.
+    btnAbort->show();
+    TWaitResult ready = WaitForDisc(10000);
+    if (ready == TWaitResult::TimedOut) {
+      btnAbort->hide();
       const int answer = Ask("Insert Blank CD", "Make sure a blank CD-R is in the CD-R/RW drive.\nClick Ok to write",
                              QMessageBox::Ok | QMessageBox::Cancel);
-      // The abort button is the way out of the wait when no disc comes.
       btnAbort->setVisible(answer == QMessageBox::Ok);
-      if (answer != QMessageBox::Ok || !WaitForDisc()) {
-        lblMessage->clear();
-        RestoreIdleState();
-        return;
-      }
-      btnAbort->hide();
+      ready = answer == QMessageBox::Ok ? WaitForDisc() : TWaitResult::GaveUp;
+    }
+    btnAbort->hide();
+    if (ready != TWaitResult::Ready) {
+      lblMessage->clear();
+      RestoreIdleState();
+      return;
     }
     if (!OfferToBlank()) {
       lblMessage->clear();
@@ -458,6 +482,8 @@ void TCDForm::BurnerWriteDone(const std::string& text)
   FTimer.stop();
   FTimerTimer();
   QApplication::beep();
+  // Back to the disc's capacity, so the next layout shows its fill of the disc.
+  ShowCapacityBar();
   FProgress->setValue(0);
   btnAbort->hide();
   SetBusy(false);

@@ -82,8 +82,12 @@ private:
   // Busy from the click on "Write CD" until the write has ended or was given up.
   void SetBusy(bool busy);
   void RestoreIdleState();
-  // Asks TEST UNIT READY until the drive is ready; false when the user gave up waiting.
-  bool WaitForDisc();
+  enum class TWaitResult { Ready, GaveUp, TimedOut };
+  // Asks TEST UNIT READY until the drive is ready, keeping the window responsive; a limit
+  // below 0 waits until the user gives up.
+  TWaitResult WaitForDisc(int limitMs = -1);
+  // The progress bar over the whole capacity; a capacity of 0 would make it a busy animation.
+  void ShowCapacityBar();
   // Offers to blank a CD-RW that holds data, and blanks it with progress; false when the
   // user declined or the blank failed (the failure was shown).
   bool OfferToBlank();

@@ -45,6 +45,8 @@ public:
   // Drops a prepared write that will not start.
   void Discard();
   // Start the prepared write; they return once the data flows. OnDone follows in all cases.
+  // The image is written beside fileName under another name and takes its place only when
+  // complete, so a failed or aborted write leaves no image that looks whole.
   void StartImageFile(const std::string& fileName);
   void StartDisc();
   void Abort() { FBurner.AbortWrite(); }
@@ -52,10 +54,13 @@ public:
   bool Writing() const { return FWriting; }
 
 private:
-  void WriteDone(const std::string& error);
+  void WriteDone(const std::string& engineError);
+  // Puts a complete image in place of its target or removes a partial one; the error text.
+  std::string FinishImageFile(std::string error);
 
   TDiscBurner& FBurner;
   std::unique_ptr<TStagingFolder> FStaging;
+  std::string FImageFile, FPartFile;  // target and the file written, during an image-file write
   bool FTestWrite = false;
   bool FWriting = false;
 };

@@ -77,14 +77,19 @@ bool WriteAll(int fd, std::string_view bytes)
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes)
+std::string TemporaryNameBeside(const std::string& path)
 {
   static std::atomic<unsigned> counter{0};
   const fs::path target(path);
   std::string hidden(".");
   hidden += target.filename().string();
   hidden += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  const std::string temp = (target.parent_path() / hidden).string();
+  return (target.parent_path() / hidden).string();
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+  const std::string temp = TemporaryNameBeside(path);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;

@@ -23,6 +23,9 @@ std::vector<std::string> ListAlbumFiles(const std::string& folder);
 
 bool FileExists(const std::string& path);
 
+// A hidden name beside path that no other file of this process is written under.
+std::string TemporaryNameBeside(const std::string& path);
+
 // Replaces path with bytes through a temporary file in the same folder, so a crash or a full
 // disk leaves either the old or the new file, never a half-written one.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);

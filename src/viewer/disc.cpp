@@ -1,5 +1,7 @@
 #include "viewer/disc.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -19,11 +21,33 @@ constexpr std::size_t MaxTitleBytes = 4096;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 } // namespace
+
+std::string FindInFolder(const std::string& folder, std::string_view name)
+{
+  if (!IsSafeBareName(name)) return {};
+  const std::string exact = WithSeparator(folder) + std::string(name);
+  std::error_code error;
+  if (std::filesystem::exists(exact, error)) return exact;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // A link could lead off the disc; only the disc's own entries are taken.
+    if (it->is_symlink(error)) continue;
+    const std::string entry = it->path().filename().string();
+    if (SameIgnoringCase(entry, name)) return WithSeparator(folder) + entry;
+  }
+  return exact;
+}
 
 bool ReadDiscTitle(const std::string& rootDir, std::string& title)
 {
-  const std::string path = WithSeparator(rootDir) + "title.txt";
+  const std::string path = FindInFolder(rootDir, "title.txt");
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;  // a folder or a pipe holds no title
   std::ifstream in(path, std::ios::binary);
@@ -39,7 +63,7 @@ bool ReadDiscTitle(const std::string& rootDir, std::string& title)
 TDiscAlbums LoadDiscAlbums(const std::string& rootDir)
 {
   TDiscAlbums result;
-  const std::string path = WithSeparator(rootDir) + "Albums.dat";
+  const std::string path = FindInFolder(rootDir, "Albums.dat");
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error) {
@@ -67,12 +91,12 @@ TDiscAlbums LoadDiscAlbums(const std::string& rootDir)
 
 std::string DiscImagePath(const std::string& rootDir, std::string_view imageFile)
 {
-  return JoinStoredName(WithSeparator(rootDir) + "Images", imageFile);
+  return FindInFolder(FindInFolder(rootDir, "Images"), BareName(imageFile));
 }
 
 std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile)
 {
-  return JoinStoredName(WithSeparator(rootDir) + "Thumbs", imageFile);
+  return FindInFolder(FindInFolder(rootDir, "Thumbs"), BareName(imageFile));
 }
 
 TBitmap32 LoadDiscImage(const std::string& rootDir, const std::string& imageFile)

@@ -25,8 +25,13 @@ struct TDiscAlbums {
 // rootDir/Albums.dat. The albums read before a failure are kept.
 TDiscAlbums LoadDiscAlbums(const std::string& rootDir);
 
-// rootDir/Images/<bare name> and rootDir/Thumbs/<bare name>; "" for a stored name that would
-// leave its folder.
+// folder/name, or the entry of folder whose name differs from it only in letter case (a disc
+// read without Joliet, or made elsewhere, holds ALBUMS.DAT, IMAGES or images); folder/name when
+// neither exists, "" when name would leave the folder.
+std::string FindInFolder(const std::string& folder, std::string_view name);
+
+// rootDir/Images/<bare name> and rootDir/Thumbs/<bare name>, letter case as on the disc; "" for
+// a stored name that would leave its folder.
 std::string DiscImagePath(const std::string& rootDir, std::string_view imageFile);
 std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile);
 

@@ -38,6 +38,7 @@ namespace pv::viewer {
 
 namespace {
 
+constexpr int ThumbColumnWidth = 158;
 constexpr int ThumbItemHeight = 115;
 
 // Each row shows its thumbnail at its own size, centred, on navy when selected.
@@ -82,7 +83,8 @@ QToolButton* SpeedButton(const QString& text, const QString& hint, QStyle::Stand
 
 } // namespace
 
-TMainForm::TMainForm(const std::string& rootDir, QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(const std::string& rootDir, QWidget* parent)
+    : QMainWindow(parent), FThumbCache({ThumbColumnWidth, ThumbItemHeight})
 {
   setWindowTitle("Pictorvale Viewer");
   setMinimumSize(800, 600);
@@ -164,7 +166,7 @@ void TMainForm::CreateLayout()
   top->addStretch();
 
   auto* Panel1 = new QWidget;
-  Panel1->setFixedWidth(158);
+  Panel1->setFixedWidth(ThumbColumnWidth);
   auto* left = new QVBoxLayout(Panel1);
   left->setContentsMargins(0, 0, 0, 0);
   auto* Panel2 = new QWidget;
@@ -287,7 +289,7 @@ void TMainForm::cbxAlbumsChange()
   const TProject& photos = FCurrentAlbum->Project;
   for (int i = 0; i < photos.Count(); ++i) {
     const TPhoto* photo = photos.Photo(i);
-    FThumbs.push_back(std::make_unique<TThumbObj>(photo, FRootDir, photo->ImageFile));
+    FThumbs.push_back(std::make_unique<TThumbObj>(photo, FRootDir, photo->ImageFile, FThumbCache));
     FThumbList->addItem(QString::fromStdString(photo->Caption));
   }
   FImgView->SetBitmap(TBitmap32());
@@ -349,19 +351,22 @@ void TMainForm::ApplyFit(float scale)
   // A fit that lands on the current position keeps its exact scale; otherwise the track bar's
   // change handler sets the scale of the new position.
   FImgView->SetScale(scale);
-  TrackBar1->setValue(ZoomPosition(scale));
+  // The nearest step, unless it is larger than the fit: a fitted photo must not scroll.
+  int position = ZoomPosition(scale);
+  if (position > MinZoomPosition && ZoomScale(position) > scale) --position;
+  TrackBar1->setValue(position);
 }
 
 void TMainForm::sbOriginalClick() { ApplyFit(1.0f); }
 
 void TMainForm::sbFitWidthClick()
 {
-  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->width(), FImgView->Bitmap().Width()));
+  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->FitArea().width(), FImgView->Bitmap().Width()));
 }
 
 void TMainForm::sbFitHeightClick()
 {
-  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->height(), FImgView->Bitmap().Height()));
+  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->FitArea().height(), FImgView->Bitmap().Height()));
 }
 
 void TMainForm::FormResize()

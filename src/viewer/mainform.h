@@ -10,6 +10,7 @@
 #include <QPoint>
 
 #include "model/album.h"
+#include "viewer/thumbcache.h"
 #include "viewer/thumbobj.h"
 
 class QAction;
@@ -52,6 +53,7 @@ public:
   const TAlbum* CurrentAlbum() const { return FCurrentAlbum; }
   const TAlbumList& Albums() const { return FAlbums; }
   const std::vector<std::unique_ptr<TThumbObj>>& ThumbList() const { return FThumbs; }
+  const TThumbCache& ThumbCache() const { return FThumbCache; }
   const TPhoto* SelectedPhoto() const;
 
   QToolButton* sbExit;
@@ -97,7 +99,8 @@ private:
   const TAlbum* FCurrentAlbum = nullptr;
   std::string FTitle;
   TAlbumList FAlbums;
-  // Parallel to the rows of FThumbList, which draws from them.
+  // Parallel to the rows of FThumbList, which draws from them as the rows come into view.
+  TThumbCache FThumbCache;
   std::vector<std::unique_ptr<TThumbObj>> FThumbs;
 };
 

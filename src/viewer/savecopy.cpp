@@ -31,7 +31,9 @@ std::string JpegTargetName(const std::string& chosen)
   std::string extension = chosen.substr(dot + 1);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
-  return extension == "jpg" ? chosen : chosen.substr(0, dot) + ".jpg";
+  if (extension == "jpg") return chosen;
+  // Cut at the first occurrence of the typed extension: "a.png.png" gives "a.jpg".
+  return chosen.substr(0, chosen.find(chosen.substr(dot), nameStart)) + ".jpg";
 }
 
 void CopyImageFile(const std::string& source, const std::string& target)

@@ -147,8 +147,8 @@ void TSlideShowForm::ShowSlide(const std::string& imageFile)
     return;
   }
   const TBitmap32& image = FImgView->Bitmap();
-  FImgView->SetScale(image.Width() > image.Height() ? FitScale(FImgView->width(), image.Width())
-                                                    : FitScale(FImgView->height(), image.Height()));
+  FImgView->SetScale(image.Width() > image.Height() ? FitScale(FImgView->FitArea().width(), image.Width())
+                                                    : FitScale(FImgView->FitArea().height(), image.Height()));
 }
 
 void TSlideShowForm::btnCloseClick()

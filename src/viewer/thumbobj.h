@@ -1,30 +1,29 @@
 #pragma once
-// One entry of the viewer's thumbnail list: a photo of the album and its decoded thumbnail.
-#include <cstdint>
+// One entry of the viewer's thumbnail list: a photo of the album and where its thumbnail lies.
+// The thumbnail is decoded when the list first draws the entry, through the shared cache.
 #include <string>
 
-#include "imaging/bitmap32.h"
 #include "model/photo.h"
+#include "viewer/thumbcache.h"
 
 namespace pv::viewer {
 
-// Thumbnails are small; a thumbnail file claiming more pixels than this is not decoded.
-inline constexpr std::int64_t MaxThumbPixels = std::int64_t(4) << 20;
-
 class TThumbObj {
 public:
-  // Loads rootDir/Thumbs/fileName. A missing or unreadable thumbnail leaves Thumb() empty: the
-  // photo stays in the list and its image can still be shown.
-  TThumbObj(const TPhoto* photo, const std::string& rootDir, const std::string& fileName);
+  // The thumbnail is rootDir/Thumbs/fileName; cache must outlive the entry.
+  TThumbObj(const TPhoto* photo, const std::string& rootDir, const std::string& fileName, TThumbCache& cache);
 
   const TPhoto* Photo() const { return FPhoto; }
-  const TBitmap32& Thumb() const { return FThumb; }
+  // Empty when the thumbnail is missing or unreadable: the photo stays in the list and its
+  // image can still be shown.
+  const TBitmap32& Thumb() const { return FCache.Get(FThumbPath); }
   const std::string& FileName() const { return FFileName; }
 
 private:
   const TPhoto* FPhoto;
-  TBitmap32 FThumb;
+  std::string FThumbPath;
   std::string FFileName;
+  TThumbCache& FCache;
 };
 
 } // namespace pv::viewer

@@ -14,7 +14,7 @@ float ZoomScale(int position);
 // log10(scale) * 100, rounded and limited to the track bar's range.
 int ZoomPosition(float scale);
 
-// Scale that fits an image extent into the view's outer extent. An image that fits already
+// Scale that fits an image extent into the room the view has for it. An image that fits already
 // keeps its own size rather than being enlarged or shrunk.
 float FitScale(int viewExtent, int imageExtent);
 

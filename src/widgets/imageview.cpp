@@ -72,15 +72,18 @@ void TImageView::SetImageFit(TImageFit fit)
 void TImageView::ApplyImageFit()
 {
   if (FBitmap.Empty()) return;
-  // The fitted side leaves room for the other scroll bar, so that bar appearing for a long
-  // picture never forces a scroll bar along the fitted side.
-  const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  const QSize client = contentsRect().size();
+  const QSize area = FitArea();
   switch (FImageFit) {
   case ifOriginalSize: SetScale(1.0f); break;
-  case ifFitWidth: SetScale(float(client.width() - barExtent) / float(FBitmap.Width())); break;
-  case ifFitHeight: SetScale(float(client.height() - barExtent) / float(FBitmap.Height())); break;
+  case ifFitWidth: SetScale(float(area.width()) / float(FBitmap.Width())); break;
+  case ifFitHeight: SetScale(float(area.height()) / float(FBitmap.Height())); break;
   }
+}
+
+QSize TImageView::FitArea() const
+{
+  const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  return contentsRect().size() - QSize(barExtent, barExtent);
 }
 
 void TImageView::SetCentered(bool centered)

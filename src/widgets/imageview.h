@@ -40,6 +40,9 @@ public:
   TImageFit ImageFit() const { return FImageFit; }
   void SetImageFit(TImageFit fit);
   void ApplyImageFit();
+  // The room a fitted side has: inside the frame, less the other side's scroll bar, so that bar
+  // appearing for a long picture never forces a scroll bar along the fitted side.
+  QSize FitArea() const;
 
   // An image smaller than the view is centred in it (the default) or kept at its top left.
   bool Centered() const { return FCentered; }

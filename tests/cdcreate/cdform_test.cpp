@@ -253,10 +253,20 @@ TEST_F(CDForm, WritesADiscOnTheConfiguredWriter)
   EXPECT_TRUE(NoStagingLeft());
   const std::vector<std::string> paths = IsoPaths(Scratch("blank.disc"));
   EXPECT_NE(std::find(paths.begin(), paths.end(), "/Albums.dat"), paths.end());
+  // The bar measures the disc again, not the image just written.
+  EXPECT_EQ(Form->FProgress->maximum(), static_cast<int>(Form->Capacity()));
 
-  // The finished disc was ejected: the window asks for a disc and gives up on Cancel.
+  // The finished disc was ejected: the window waits for a disc without freezing, with the old
+  // result gone, then asks for one and gives up on Cancel.
+  bool sawWait = false;
+  QTimer::singleShot(1000, Form.get(), [this, &sawWait] {
+    EXPECT_EQ(Message(), "Waiting for CD to be ready...");
+    EXPECT_TRUE(Form->btnAbort->isVisible());
+    sawWait = true;
+  });
   AnswerNext(Press(QMessageBox::Cancel));
   EXPECT_EQ(Write(), "");
+  EXPECT_TRUE(sawWait);
   EXPECT_EQ(Asked.back(), "Insert Blank CD: Make sure a blank CD-R is in the CD-R/RW drive.\nClick Ok to write");
 
   // Back in the drive, the closed disc has no room left.
@@ -266,6 +276,23 @@ TEST_F(CDForm, WritesADiscOnTheConfiguredWriter)
   EXPECT_EQ(Asked.back(), "Layout Error: Not enough free space on CD!");
   EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());
+
+  // A new window says why the closed disc has no room, and its bar stays a bar.
+  Form.reset();
+  Open(Press(QMessageBox::Ok));
+  EXPECT_EQ(Form->Capacity(), 0u);
+  EXPECT_EQ(Message(), "The disc in drive E: is not blank.");
+  EXPECT_GT(Form->FProgress->maximum(), Form->FProgress->minimum());
+}
+
+TEST_F(CDForm, BarShowsTheDiscAgainAfterAnImageWrite)
+{
+  Open(SizeAnswer("700", true));
+  Form->btnCopyAll->click();
+  EXPECT_EQ(Write(Scratch("cd.iso")), "CD created.");
+  EXPECT_EQ(Form->FProgress->maximum(), 700 * 512);
+  Form->btnRemoveAll->click();
+  EXPECT_EQ(Form->FProgress->value(), static_cast<int>(Form->BaseSectors()));
 }
 
 TEST_F(CDForm, AbortEndsTheDiscWrite)
@@ -319,25 +346,38 @@ TEST_F(CDForm, WaitsForTheDiscUntilTheUserGivesUp)
   // Writing: the abort button ends the wait, and the window is idle again.
   Open(Press(QMessageBox::Cancel));
   Form->btnCopyAll->click();
-  AnswerNext(Press(QMessageBox::Ok));
-  QTimer::singleShot(300, Form.get(), [this] {
+  const auto abortWait = [this] {
     EXPECT_EQ(Message(), "Waiting for CD to be ready...");
     EXPECT_FALSE(Form->btnClose->isEnabled());
     Form->btnAbort->click();
+  };
+  QTimer::singleShot(300, Form.get(), abortWait);
+  Form->btnBurn->click();
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  EXPECT_TRUE(Form->btnAbort->isHidden());
+  EXPECT_TRUE(NoStagingLeft());
+
+  // Without a disc for a while it asks for one; after OK it waits on until the user gives up.
+  AnswerNext([this, abortWait](QWidget* dialog) {
+    Press(QMessageBox::Ok)(dialog);
+    QTimer::singleShot(300, Form.get(), abortWait);
   });
   Form->btnBurn->click();
+  EXPECT_EQ(Asked.back(), "Insert Blank CD: Make sure a blank CD-R is in the CD-R/RW drive.\nClick Ok to write");
   EXPECT_TRUE(Form->btnBurn->isEnabled());
   EXPECT_TRUE(Form->btnAbort->isHidden());
   EXPECT_TRUE(NoStagingLeft());
   Form.reset();
 
   // Measuring the disc: a request to close the window ends the wait, then closes it.
-  QTimer::singleShot(300, [this] {
-    EXPECT_EQ(Message(), "Waiting for CD to be ready...");
-    EXPECT_TRUE(Form->isVisible());
-    Form->reject();
+  Open([this](QWidget* dialog) {
+    Press(QMessageBox::Ok)(dialog);
+    QTimer::singleShot(300, [this] {
+      EXPECT_EQ(Message(), "Waiting for CD to be ready...");
+      EXPECT_TRUE(Form->isVisible());
+      Form->reject();
+    });
   });
-  Open(Press(QMessageBox::Ok));
   EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
   EXPECT_EQ(Form->Capacity(), AssumedCapacity);
 }

@@ -93,6 +93,8 @@ TEST_F(DiscWriter, ImageFileHoldsTheAlbumsTheViewerAndEveryPhoto)
   EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());  // ready for the next write
   EXPECT_FALSE(Writer.Writing());
+  for (const auto& entry : fs::directory_iterator(fs::path(iso).parent_path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".holiday.iso")) << entry.path();
 }
 
 TEST_F(DiscWriter, SameLayoutTwiceBuildsAFreshImageEachTime)
@@ -117,6 +119,22 @@ TEST_F(DiscWriter, UncreatableImageFileEndsWithItsError)
   Writer.StartImageFile(Scratch("no-such-folder/x.iso"));
   EXPECT_EQ(WaitDone(), "Error: CAN'T CREATE FILE \"" + Scratch("no-such-folder/x.iso") + "\"");
   EXPECT_TRUE(NoStagingLeft());
+}
+
+TEST_F(DiscWriter, FailedImageWriteLeavesTheOldImageAndNoPartialOne)
+{
+  const std::string iso = Scratch("holiday.iso");
+  ASSERT_TRUE(WriteFileAtomically(iso, "the image written last week"));
+  Writer.Prepare(Contents(), true, false);
+  // Gone between the layout and the write: the write ends when it comes to read it.
+  fs::remove(ImageDir() + "p3.jpg");
+  Writer.StartImageFile(iso);
+  EXPECT_TRUE(WaitDone().starts_with("Error: "));
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(iso, kept));
+  EXPECT_EQ(kept, "the image written last week");
+  for (const auto& entry : fs::directory_iterator(fs::path(iso).parent_path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".holiday.iso")) << entry.path();
 }
 
 TEST_F(DiscWriter, DiscOnEmulatedRecorder)

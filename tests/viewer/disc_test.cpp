@@ -114,6 +114,31 @@ TEST_F(DiscTest, StoredNamesStayInsideTheirFolders)
   }
 }
 
+TEST_F(DiscTest, FilesAreFoundInAnyLetterCaseButNeverOffTheDisc)
+{
+  fs::rename(Root() + "Images", Root() + "IMAGES");
+  fs::rename(Root() + "Thumbs", Root() + "thumbs");
+  WriteFile("ALBUMS.DAT", ListBytes({{"One", {{"beach.jpg", "Beach"}}}}));
+  WriteFile("TITLE.TXT", "Holiday\r\n");
+  WriteFile("IMAGES/BEACH.JPG", "image");
+  WriteFile("thumbs/Beach.Jpg", "thumb");
+  std::string title;
+  ASSERT_TRUE(ReadDiscTitle(Root(), title));
+  EXPECT_EQ(title, "Holiday");
+  EXPECT_EQ(LoadDiscAlbums(Root()).Albums.size(), 1u);
+  EXPECT_EQ(DiscImagePath(Root(), "beach.jpg"), Root() + "IMAGES/BEACH.JPG");
+  EXPECT_EQ(DiscThumbPath(Root(), "beach.jpg"), Root() + "thumbs/Beach.Jpg");
+  // The exact name wins; a name found nowhere is the exact path, which then fails to open.
+  WriteFile("IMAGES/beach.jpg", "exact");
+  EXPECT_EQ(DiscImagePath(Root(), "beach.jpg"), Root() + "IMAGES/beach.jpg");
+  EXPECT_EQ(DiscImagePath(Root(), "none.jpg"), Root() + "IMAGES/none.jpg");
+  // A link is not an entry of the disc's own.
+  TTempFolder elsewhere;
+  elsewhere.Write("SECRET.JPG", "x");
+  fs::create_directory_symlink(elsewhere.Path(), Root() + "IMAGES/LINKED");
+  EXPECT_EQ(FindInFolder(Root() + "IMAGES", "linked"), Root() + "IMAGES/linked");
+}
+
 TEST(JoinLines, GluesOrSeparatesTheNoteLines)
 {
   EXPECT_EQ(JoinLines({"first line", "second"}), "first linesecond");
@@ -128,6 +153,7 @@ TEST(JpegTargetName, AnotherExtensionBecomesJpg)
   for (const Case& c : {Case{"/home/u/copy.png", "/home/u/copy.jpg"}, Case{"/home/u/copy", "/home/u/copy.jpg"},
                         Case{"/home/u/copy.jpg", "/home/u/copy.jpg"}, Case{"/home/u/copy.JPG", "/home/u/copy.JPG"},
                         Case{"/home/u/x.tar.gz", "/home/u/x.tar.jpg"}, Case{"/home/u/copy.", "/home/u/copy.jpg"},
+                        Case{"/home/u/a.png.png", "/home/u/a.jpg"},
                         // Only the file's own extension counts, not a dot in a folder name.
                         Case{"/home/u/a.png/copy.png", "/home/u/a.png/copy.jpg"},
                         Case{"/home/u/v1.5/copy", "/home/u/v1.5/copy.jpg"}}) {

@@ -79,24 +79,37 @@ TEST_F(ViewerTest, FitToWidthMovesTheZoomToTheNearestStep)
   CreateForm();
   ASSERT_TRUE(Form->sbFitWidth->isChecked());
 
-  // 3000 pixels in a 600-pixel view: 0.2, step -70, whose scale 10^-0.7 replaces the fit.
-  Form->FImgView->resize(600, 400);
+  // 3000 pixels into 600 pixels of room: 0.2, step -70, whose scale 10^-0.7 replaces the fit.
+  const QSize frame = Form->FImgView->size() - Form->FImgView->FitArea();
+  Form->FImgView->resize(QSize(600, 400) + frame);
   EXPECT_EQ(Form->TrackBar1->value(), -70);
   EXPECT_NEAR(Form->FImgView->Scale(), 0.19953f, 0.00001f);
   EXPECT_EQ(Text(Form->lblZoom), "20%");
   EXPECT_EQ(Form->FStatusPanels[1]->text(), "20%");
 
   // A fit that lands on the same step keeps its own exact scale.
-  Form->FImgView->resize(601, 400);
+  Form->FImgView->resize(QSize(601, 400) + frame);
   EXPECT_EQ(Form->TrackBar1->value(), -70);
   EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 601.0f / 3000.0f);
 
   // More than ten times wider than the view: the smallest step, a little wider than the view.
   Form->FThumbList->setCurrentRow(1);
-  Form->FImgView->resize(600, 400);
+  Form->FImgView->resize(QSize(600, 400) + frame);
   EXPECT_EQ(Form->TrackBar1->value(), -100);
   EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 0.1f);
   EXPECT_EQ(Text(Form->lblZoom), "10%");
+}
+
+TEST_F(ViewerTest, FittedPhotosDoNotScroll)
+{
+  WriteDisc({{"Mixed", {{"wide.jpg", "Wide", 2000, 900}, {"tall.jpg", "Tall", 700, 1900}, {"long.jpg", "Long", 3000, 1400}}}});
+  CreateForm();
+  for (int row = 0; row < 3; ++row) {
+    Form->FThumbList->setCurrentRow(row);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->FImgView->horizontalScrollBar()->maximum(), 0) << row;
+    EXPECT_EQ(Form->FImgView->verticalScrollBar()->maximum(), 0) << row;
+  }
 }
 
 TEST_F(ViewerTest, FitToHeightSizesATallPhotoByTheViewsHeight)
@@ -105,8 +118,8 @@ TEST_F(ViewerTest, FitToHeightSizesATallPhotoByTheViewsHeight)
   CreateForm();
   ASSERT_TRUE(Form->sbFitHeight->isChecked());
 
-  // 2400 pixels in a 400-pixel view: 1/6, step -78 (the view's width would give 1/4, step -60).
-  Form->FImgView->resize(600, 400);
+  // 2400 pixels into 400 pixels of room: 1/6, step -78 (the width would give 1/4, step -60).
+  Form->FImgView->resize(QSize(600, 400) + Form->FImgView->size() - Form->FImgView->FitArea());
   EXPECT_EQ(Form->TrackBar1->value(), -78);
   EXPECT_NEAR(Form->FImgView->Scale(), 0.16596f, 0.00001f);
   EXPECT_EQ(Text(Form->lblZoom), "17%");

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -154,9 +155,12 @@ TEST_F(SlideShowTest, LargePhotosAreFittedToTheView)
 {
   Open({"Album", {{"wide.jpg", "Wide", 3000, 100}, {"tall.jpg", "Tall", 100, 2000}, {"small.jpg", "Small", 50, 40}}});
   Show->btnStartShow->click();
-  EXPECT_FLOAT_EQ(Show->FImgView->Scale(), float(Show->FImgView->width()) / 3000.0f);
+  // Fitted into the room inside the view, so a fitted slide never scrolls.
+  EXPECT_FLOAT_EQ(Show->FImgView->Scale(), float(Show->FImgView->FitArea().width()) / 3000.0f);
+  EXPECT_EQ(Show->FImgView->horizontalScrollBar()->maximum(), 0);
   Show->FTimerTimer();
-  EXPECT_FLOAT_EQ(Show->FImgView->Scale(), float(Show->FImgView->height()) / 2000.0f);
+  EXPECT_FLOAT_EQ(Show->FImgView->Scale(), float(Show->FImgView->FitArea().height()) / 2000.0f);
+  EXPECT_EQ(Show->FImgView->verticalScrollBar()->maximum(), 0);
   Show->FTimerTimer();
   EXPECT_FLOAT_EQ(Show->FImgView->Scale(), 1.0f);
 }

@@ -1,0 +1,65 @@
+#include "viewer/thumbcache.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "imaging/jpegfile.h"
+#include "imaging/resample.h"
+
+namespace pv::viewer {
+
+namespace {
+
+// Shrinks a thumbnail larger than the box to fit it; a real one (120 x 90) stays as it is.
+TBitmap32 Fitted(TBitmap32 thumb, TImageSize box)
+{
+  if (thumb.Width() <= box.Width && thumb.Height() <= box.Height) return thumb;
+  const double scale = std::min(double(box.Width) / thumb.Width(), double(box.Height) / thumb.Height());
+  const int width = std::max(1, int(thumb.Width() * scale)), height = std::max(1, int(thumb.Height() * scale));
+  return Resample(thumb, TRect{0, 0, thumb.Width(), thumb.Height()}, width, height, sfLinear);
+}
+
+} // namespace
+
+TThumbCache::TThumbCache(TImageSize box, std::size_t budgetBytes) : FBox(box), FBudget(budgetBytes) {}
+
+const TBitmap32& TThumbCache::Get(const std::string& path)
+{
+  if (const auto found = FEntries.find(path); found != FEntries.end()) {
+    FAges.splice(FAges.begin(), FAges, found->second.Age);
+    return found->second.Thumb;
+  }
+  TBitmap32 thumb;
+  if (!path.empty()) {
+    ++FDecodes;
+    try {
+      thumb = Fitted(LoadJpeg(path, MaxThumbPixels), FBox);
+    } catch (const std::exception&) {
+      // Remembered empty: one bad thumbnail must not hide the rest, nor be read at every paint.
+      thumb = TBitmap32();
+    }
+  }
+  const std::size_t bytes = Bytes(thumb);
+  while (!FAges.empty() && FBytes + bytes > FBudget) {
+    const auto oldest = FEntries.find(FAges.back());
+    FBytes -= Bytes(oldest->second.Thumb);
+    FEntries.erase(oldest);
+    FAges.pop_back();
+  }
+  FAges.push_front(path);
+  FBytes += bytes;
+  FPeakBytes = std::max(FPeakBytes, FBytes);
+  TEntry& entry = FEntries[path];
+  entry.Thumb = std::move(thumb);
+  entry.Age = FAges.begin();
+  return entry.Thumb;
+}
+
+void TThumbCache::Clear()
+{
+  FEntries.clear();
+  FAges.clear();
+  FBytes = 0;
+}
+
+} // namespace pv::viewer
