@@ -1,5 +1,6 @@
 #include "burner/writethread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -55,7 +56,7 @@ void TThWrite::Execute()
     WriteData();
   } else {
     PrepareDisc();
-    WriteData();
+    if (!Failed()) WriteData();
     CloseDisc();
   }
   Complete();
@@ -84,8 +85,10 @@ void TThWrite::PrepareDisc()
     std::tm local{};
     localtime_r(&now, &local);
     b.SendTimeStamp(local);
-    b.ReserveTrack(static_cast<uint32_t>(b.TotalSectors() + 1));
+    // Written at once, the track must be filled exactly: reserve what will be written.
+    b.ReserveTrack(static_cast<uint32_t>(b.TotalSectors()));
   }
+  if (FDiscType == dtDVDPlusRW) FormatNewDVDPlusRW();
   b.WaitUnitReady(10000, 1000);
   if (FDiscType != dtDVDRAM && !b.TestWrite && b.PerformOPC) b.SendOPCInformation();
   const bool dvdSpeed = IsDVDMinusType(FDiscType) || FDiscType == dtDVDPlusRW;
@@ -95,6 +98,28 @@ void TThWrite::PrepareDisc()
                          std::to_string(shown) + "X",
                      1);
   if (b.TestWrite) b.PostDebugMessage(">>> TEST/DUMMY WRITE", 1);
+}
+
+// A new DVD+RW takes no data before it is formatted; the drive formats it in the background,
+// so writing starts at once.
+void TThWrite::FormatNewDVDPlusRW()
+{
+  TDiscBurner& b = FBurner;
+  if (!b.RefreshDiscInformation() || (b.DiscInformation[7] & 0x03) != 0) return;
+  uint8_t capacities[252] = {};
+  if (!b.ReadFormatCapacities(capacities, sizeof capacities)) {
+    Stop("WRITER ERROR [" + b.LastError + "]");
+    return;
+  }
+  // The capacity list: header, current capacity, then the formats offered, 8 bytes each.
+  const size_t end = std::min<size_t>(4 + capacities[3], sizeof capacities);
+  for (size_t at = 12; at + 8 <= end; at += 8) {
+    if ((capacities[at + 4] >> 2) != 0x26) continue;
+    b.PostDebugMessage(">>> FORMATTING DVD+RW", 1);
+    if (!b.FormatUnit(capacities + at, true)) Stop("WRITER ERROR [" + b.LastError + "]");
+    return;
+  }
+  Stop("WRITER ERROR [DVD+RW CANNOT BE FORMATTED]");
 }
 
 bool TThWrite::AppendToFile(int32_t Length)

@@ -18,6 +18,7 @@ class TThWrite {
 
  private:
   void PrepareDisc();
+  void FormatNewDVDPlusRW();
   // The data loop; an early end leaves its error in the cache's ErrorText.
   void WriteData();
   bool WriteBlock(int32_t Length);

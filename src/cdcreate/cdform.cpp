@@ -317,6 +317,24 @@ TCDForm::TWaitResult TCDForm::WaitForDisc(int limitMs)
   return result;
 }
 
+bool TCDForm::OfferToBlank()
+{
+  if (FBurner.GetDiscType() != dtCDRW || !FBurner.RefreshDiscInformation() || (FBurner.DiscInformation[2] & 0x03) == 0)
+    return true;
+  if (Ask("Pictorvale", "The CD-RW is not blank. Erase it and write the new CD?", QMessageBox::Yes | QMessageBox::No) !=
+      QMessageBox::Yes)
+    return false;
+  lblMessage->setText("Erasing the CD-RW...");
+  FProgress->setMaximum(100);
+  FProgress->setValue(0);
+  const bool erased = FBurner.EraseDisc(false, [this](int percent) {
+    FProgress->setValue(percent);
+    QCoreApplication::processEvents();
+  });
+  if (!erased) QMessageBox::critical(this, "Pictorvale", QString::fromStdString("ERASE ERROR [" + FBurner.LastError + "]"));
+  return erased;
+}
+
 int TCDForm::Ask(const QString& caption, const QString& text, int buttons)
 {
   QMessageBox box(QMessageBox::NoIcon, caption, text, static_cast<QMessageBox::StandardButtons>(buttons), this);
@@ -432,6 +450,11 @@ void TCDForm::btnBurnClick()
     }
     btnAbort->hide();
     if (ready != TWaitResult::Ready) {
+      lblMessage->clear();
+      RestoreIdleState();
+      return;
+    }
+    if (!OfferToBlank()) {
       lblMessage->clear();
       RestoreIdleState();
       return;

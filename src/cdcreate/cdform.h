@@ -90,6 +90,9 @@ private:
   TWaitResult WaitForDisc(int limitMs = -1);
   // The progress bar over the whole capacity; a capacity of 0 would make it a busy animation.
   void ShowCapacityBar();
+  // Offers to blank a CD-RW that holds data, and blanks it with progress; false when the
+  // user declined or the blank failed (the failure was shown).
+  bool OfferToBlank();
   int Ask(const QString& caption, const QString& text, int buttons);
 
   TDiscBurner& FBurner;

@@ -15,6 +15,11 @@ constexpr uint8_t NoData = rfEventNotify;
 constexpr uint8_t DataIn = rfEventNotify | rfDataIn;
 constexpr uint8_t DataOut = rfEventNotify | rfDataOut;
 
+// "KEY (ADDITIONAL SENSE)" of fixed-format sense data.
+std::string SenseLine(const uint8_t* Sense) {
+  return SenseKeyText(Sense) + " (" + AdditionalSenseText(Sense[12], Sense[13]) + ")";
+}
+
 TCommandRequest NewRequest(uint8_t CDBLength, uint8_t Opcode, uint8_t Flags, uint8_t* Data = nullptr,
                            uint32_t Length = 0) {
   TCommandRequest request;
@@ -126,6 +131,26 @@ bool TSCSIDevice::ReserveTrack(uint32_t Blocks) {
   TCommandRequest request = NewRequest(10, 0x53, DataIn, FScratch.data(), 8);
   PutBE32(&request.Block.CDB[5], Blocks);
   return Run(request, 10000);
+}
+
+bool TSCSIDevice::ReadFormatCapacities(uint8_t* Dest, uint8_t Length) {
+  TCommandRequest request = NewRequest(10, 0x23, DataIn, Dest, Length);
+  request.Block.CDB[8] = Length;
+  return Run(request, 10000);
+}
+
+bool TSCSIDevice::FormatUnit(const uint8_t* Descriptor, bool Immediate) {
+  uint8_t list[12] = {0, uint8_t(Immediate ? 0x02 : 0x00), 0, 8};
+  std::memcpy(list + 4, Descriptor, 8);
+  TCommandRequest request = NewRequest(6, 0x04, DataOut, list, sizeof list);
+  request.Block.CDB[1] = 0x11;  // format data follows, list format 001b
+  return Run(request, Immediate ? 60000 : 3600000);
+}
+
+bool TSCSIDevice::Blank(bool Full, bool Immediate) {
+  TCommandRequest request = NewRequest(12, 0xA1, NoData);
+  request.Block.CDB[1] = uint8_t((Immediate ? 0x10 : 0x00) | (Full ? 0x00 : 0x01));
+  return Run(request, Immediate ? 60000 : 3600000);
 }
 
 bool TSCSIDevice::Write10(uint32_t LBA, uint16_t Blocks, uint8_t Flags, uint32_t Length, const uint8_t* Buffer) {
@@ -297,7 +322,12 @@ TDiscType TSCSIDevice::GetDiscType() {
   constexpr uint16_t ConfigurationLength = 114;
   uint8_t configuration[ConfigurationLength] = {};
   if (GetConfiguration(2, 0, ConfigurationLength, configuration)) {
-    const TDiscType type = DiscTypeOfProfile(CurrentProfile(configuration, ConfigurationLength));
+    TDiscType type = DiscTypeOfProfile(CurrentProfile(configuration, ConfigurationLength));
+    // A disc still spinning up has no profile yet; once the drive is ready it has.
+    const auto spinningUp = [&] { return !TestUnitReady(5000) && LastSense[12] == 0x04 && LastSense[13] == 0x01; };
+    if (type == dtUndetermined && spinningUp() && WaitUnitReady(10000, 500) &&
+        GetConfiguration(2, 0, ConfigurationLength, configuration))
+      type = DiscTypeOfProfile(CurrentProfile(configuration, ConfigurationLength));
     if (type != dtUndetermined) return type;
   }
   TDiscType type = dtUndetermined;
@@ -334,8 +364,7 @@ bool TSCSIDevice::WaitUnitReady(int32_t TotalMs, int32_t IntervalMs) {
   const auto notReady = [&] { return LastSense[12] == 0x04; };
   // Whoever gives up on the drive shows why: the last not-ready answer it gave.
   const auto timedOut = [&] {
-    if (LastError.empty() && sense[2] != 0)
-      LastError = SenseKeyText(sense) + " (" + AdditionalSenseText(sense[12], sense[13]) + ")";
+    if (LastError.empty() && sense[2] != 0) LastError = SenseLine(sense);
     return false;
   };
   if (DvdRwQuirk) {
@@ -372,6 +401,32 @@ bool TSCSIDevice::WaitUnitReady(int32_t TotalMs, int32_t IntervalMs) {
     if (sense[12] == 0x04) Sleep(IntervalMs);
   } while (sense[12] != 0);
   return true;
+}
+
+bool TSCSIDevice::EraseDisc(bool Full, const std::function<void(int Percent)>& Progress) {
+  // A full blank of an 80-minute disc at 4x takes about 20 minutes, a quick one a minute.
+  const int32_t limitMs = Full ? 3600000 : 600000;
+  Erasing = true;
+  bool done = Blank(Full, true);
+  if (done) {
+    uint8_t sense[18] = {};
+    done = false;
+    for (int32_t waited = 0; waited <= limitMs; waited += 1000) {
+      std::fill(std::begin(sense), std::end(sense), 0);
+      if (!RequestSense(sense, sizeof sense)) break;
+      const bool working = (sense[2] & 0x0F) == 0x02 && sense[12] == 0x04 && (sense[13] == 0x07 || sense[13] == 0x08);
+      if (!working) {
+        done = (sense[2] & 0x0F) == 0;
+        break;
+      }
+      if (Progress && (sense[15] & 0x80)) Progress(GetBE16(sense + 16) * 100 / 65536);
+      Sleep(1000);
+    }
+    if (!done && LastError.empty()) LastError = sense[2] != 0 ? SenseLine(sense) : "NO ANSWER";
+  }
+  Erasing = false;
+  if (OnEraseDone) OnEraseDone(this, !done);
+  return done;
 }
 
 bool TSCSIDevice::SendTimeStamp(const std::tm& When) {

@@ -224,8 +224,21 @@ uint8_t TSCSIDevice::ExecuteCommand(TCommandRequest& Request, int32_t TimeoutMs)
   block.CDB[1] = uint8_t(((Lun & 7) << 5) | (block.CDB[1] & 0x1F));
 
   const int32_t waitLimit = std::max(TimeoutMs, MinimumWaitMs);
-  SendRequestEntry(&Request);
-  if (event && block.Status == rsPending) WaitCompletion(*event, waitLimit);
+  bool attentionRetried = false;
+  for (;;) {
+    SendRequestEntry(&Request);
+    if (event && block.Status == rsPending) WaitCompletion(*event, waitLimit);
+    // A new disc or a reset is told once, to whichever command comes first: that command
+    // was not carried out and is sent again.
+    if (attentionRetried || block.Status != rsError || block.TargetStatus != tsCheckCondition ||
+        (block.Sense[2] & 0x0F) != 0x06)
+      break;
+    attentionRetried = true;
+    block.Status = rsPending;
+    block.TargetStatus = tsGood;
+    std::fill(std::begin(block.Sense), std::end(block.Sense), 0);
+    if (event) event->Reset();
+  }
 
   if (block.Status != rsPending && block.Status != rsComplete) {
     DescribeFailure(Request);

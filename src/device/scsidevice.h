@@ -128,6 +128,12 @@ class TSCSIDevice {
   bool SendOPCInformation();
   bool CloseTrackSession(bool CloseTrack, bool Immediate);
   bool ReserveTrack(uint32_t Blocks);
+  // Format capacities list: current capacity descriptor, then what FORMAT UNIT offers.
+  bool ReadFormatCapacities(uint8_t* Dest, uint8_t Length);
+  // Descriptor: the 8-byte format descriptor (blocks, format type << 2, parameter).
+  bool FormatUnit(const uint8_t* Descriptor, bool Immediate);
+  // BLANK of a CD-RW: the whole disc, or only its table of contents.
+  bool Blank(bool Full, bool Immediate);
   bool Write10(uint32_t LBA, uint16_t Blocks, uint8_t Flags, uint32_t Length, const uint8_t* Buffer);
   bool SynchronizeCache(int32_t TimeoutMs, bool Immediate);
   bool SetCDSpeed(uint16_t ReadX, uint16_t WriteX);
@@ -146,6 +152,10 @@ class TSCSIDevice {
   uint8_t GetLastSessionNumber();
   uint32_t GetFreeBlocks();
   bool WaitUnitReady(int32_t TotalMs, int32_t IntervalMs);
+  // Blanks the CD-RW in the drive and waits until the drive is done, telling Progress the
+  // percent done; false, with LastError, when the drive refused or did not finish in time.
+  // Erasing is on meanwhile; OnEraseDone runs at the end.
+  bool EraseDisc(bool Full, const std::function<void(int Percent)>& Progress);
   bool SendTimeStamp(const std::tm& When);  // When in local time
 
  private:

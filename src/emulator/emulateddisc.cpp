@@ -8,8 +8,10 @@ namespace pv {
 
 namespace {
 
-// Lead-out of the closed session plus lead-in and pre-gap of the next one on a CD.
-constexpr uint32_t CDSessionGap = 11400;
+// On a CD, the lead-out of a closed session (6750 blocks after the first session, 2250 after
+// later ones), the lead-in of the next (4500) and its first track's pre-gap (150).
+constexpr uint32_t CDFirstSessionGap = 6750 + 4500 + 150;
+constexpr uint32_t CDLaterSessionGap = 2250 + 4500 + 150;
 
 struct TMediaInfo {
   TEmulatedMedia Media;
@@ -61,6 +63,7 @@ bool ParseMediaName(const std::string& Name, TEmulatedMedia& Media) {
 TEmulatedDisc::TEmulatedDisc(TEmulatedMedia MediaKind, std::string File)
     : Media(MediaKind), DiscFile(std::move(File)) {
   Load();
+  Formatted = Formatted || Media == TEmulatedMedia::DVDRAM;
 }
 
 uint32_t TEmulatedDisc::FreeBlocks() const {
@@ -99,8 +102,20 @@ void TEmulatedDisc::CloseTrack() {
 void TEmulatedDisc::CloseSession(bool Appendable) {
   CloseTrack();
   ++Sessions;
-  if (Appendable && IsCDMedia(Media)) OpenStart += CDSessionGap;
+  if (Appendable && IsCDMedia(Media)) OpenStart += Sessions == 1 ? CDFirstSessionGap : CDLaterSessionGap;
   Finalized = !Appendable || OpenStart >= Capacity();
+}
+
+bool TEmulatedDisc::Erase(bool Full) {
+  Tracks.clear();
+  Sessions = 0;
+  Finalized = false;
+  OpenStart = OpenBlocks = RandomEnd = 0;
+  if (Full) {
+    std::ofstream file(DiscFile, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+  }
+  return Save();
 }
 
 bool TEmulatedDisc::Save() const {
@@ -109,7 +124,8 @@ bool TEmulatedDisc::Save() const {
       << "sessions " << Sessions << "\n"
       << "finalized " << (Finalized ? 1 : 0) << "\n"
       << "open " << OpenStart << " " << OpenBlocks << "\n"
-      << "random " << RandomEnd << "\n";
+      << "random " << RandomEnd << "\n"
+      << "formatted " << (Formatted ? 1 : 0) << "\n";
   for (const TEmulatedTrack& track : Tracks)
     out << "track " << track.Start << " " << track.Blocks << " " << track.Session << "\n";
   return bool(out.flush());
@@ -139,6 +155,10 @@ void TEmulatedDisc::Load() {
       fields >> OpenStart >> OpenBlocks;
     } else if (key == "random") {
       fields >> RandomEnd;
+    } else if (key == "formatted") {
+      int value = 0;
+      fields >> value;
+      Formatted = value != 0;
     } else if (key == "track") {
       TEmulatedTrack track;
       fields >> track.Start >> track.Blocks >> track.Session;
@@ -152,6 +172,8 @@ void TEmulatedDisc::Load() {
     }
     Readable = Readable && !fields.fail();
   }
+  // Discs written before formatting was kept were formatted by writing them.
+  Formatted = Formatted || RandomEnd > 0;
   // Everything must lie on the disc, in order.
   Readable = Readable && OpenStart >= previousEnd && OpenStart <= Capacity() &&
              OpenBlocks <= Capacity() - OpenStart && RandomEnd <= Capacity();

@@ -46,6 +46,7 @@ class TEmulatedDisc {
   uint32_t OpenBlocks = 0;             // blocks written into the open track
   uint32_t RandomEnd = 0;              // random-access media: end of the highest write
   bool Readable = true;                // false when the state file could not be understood
+  bool Formatted = false;              // DVD+RW: FORMAT UNIT has been given (DVD-RAM always is)
 
   uint32_t Capacity() const { return CapacityOf(Media); }
   uint32_t NextWritable() const { return OpenStart + OpenBlocks; }
@@ -59,6 +60,8 @@ class TEmulatedDisc {
   void CloseTrack();
   // Closes the session in progress; Appendable leaves room for another.
   void CloseSession(bool Appendable);
+  // Blanks a rewritable disc; a full blank also clears every block it held.
+  bool Erase(bool Full);
 
   bool Save() const;
 

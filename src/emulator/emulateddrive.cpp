@@ -1,6 +1,7 @@
 #include "emulator/emulateddrive.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -17,7 +18,7 @@ constexpr uint8_t StatusGood = 0x00;
 constexpr uint8_t StatusCheckCondition = 0x02;
 constexpr uint8_t StatusBusy = 0x08;
 
-constexpr uint8_t KeyNotReady = 0x02, KeyMediumError = 0x03, KeyIllegalRequest = 0x05;
+constexpr uint8_t KeyNotReady = 0x02, KeyMediumError = 0x03, KeyIllegalRequest = 0x05, KeyUnitAttention = 0x06;
 
 constexpr uint16_t BufferKBytes = 2048;
 constexpr uint8_t WritePageLength = 0x32;
@@ -34,7 +35,11 @@ void PutMSF(uint8_t* p, uint32_t Lba) {
   p[3] = uint8_t(frames % 75);
 }
 
-// How long the drive works on a flush or close begun with the Immed bit.
+// How long the drive works: spinning a disc up, and a flush, close or blank begun with the
+// Immed bit.
+constexpr uint64_t SpinUpMs = 2000;
+constexpr uint64_t QuickBlankMs = 30000;
+constexpr uint64_t FullBlankMs = 480000;
 constexpr uint64_t FlushMs = 500;
 constexpr uint64_t CloseTrackMs = 2000;
 constexpr uint64_t CloseSessionMs = 15000;
@@ -138,6 +143,10 @@ TEmulatedDrive::TEmulatedDrive(TEmulatedMedia Media, const std::string& DiscFile
 void TEmulatedDrive::OpenTray() { FTrayOpen = true; }
 
 void TEmulatedDrive::CloseTray() {
+  if (FTrayOpen && FDisc) {
+    FAttention = TSense{KeyUnitAttention, 0x28, 0x00};  // medium may have changed
+    FSpinUpPending = true;
+  }
   FTrayOpen = false;
   FTestBlocks = 0;
   FReservedBlocks = 0;
@@ -155,13 +164,21 @@ uint8_t TEmulatedDrive::Execute(const uint8_t* CDB, uint8_t CDBLength, TDataDire
     --Faults.BusyCommands;
     return StatusBusy;
   }
-  // Identification and sense still answer while the drive writes.
-  const bool answersAnyway = CDB[0] == 0x12 || CDB[0] == 0x03 || CDB[0] == 0x46;
-  if (Faults.LongWriteCommands > 0 && !answersAnyway) {
+  if (FSpinUpPending) {
+    FSpinUpPending = false;
+    FReadyAt = Clock() + uint64_t(double(SpinUpMs) * TimeScale);
+  }
+  // Identification, sense and configuration still answer while the drive is busy, and leave
+  // a unit attention for the next command.
+  const bool answersAnyway = CDB[0] == 0x12 || CDB[0] == 0x03 || CDB[0] == 0x46 || CDB[0] == 0x4A;
+  if (FAttention && !answersAnyway) {
+    reply.Fail(FAttention->Key, FAttention->ASC, FAttention->ASCQ);
+    FAttention.reset();
+  } else if (Faults.LongWriteCommands > 0 && !answersAnyway) {
     --Faults.LongWriteCommands;
     reply.Fail(KeyNotReady, 0x04, 0x08);
   } else if (LongWriteRunning() && !answersAnyway) {
-    reply.Fail(KeyNotReady, 0x04, 0x08);
+    reply.Fail(KeyNotReady, 0x04, FStuck ? 0x08 : FBusyASCQ);
   } else {
     Dispatch(reply);
   }
@@ -183,14 +200,18 @@ bool TEmulatedDrive::StartLongWrite(TReply& Reply, uint64_t Ms) {
     return false;
   }
   // Without Immed the command itself lasts as long as the work.
-  if (immediate) FBusyUntil = Clock() + uint64_t(double(Ms) * TimeScale);
+  if (immediate) {
+    FBusyStart = Clock();
+    FBusyUntil = FBusyStart + uint64_t(double(Ms) * TimeScale);
+    FBusyASCQ = 0x08;
+  }
   return true;
 }
 
 std::optional<TEmulatedDrive::TSense> TEmulatedDrive::MediumCondition() const {
   if (FTrayOpen) return TSense{KeyNotReady, 0x3A, 0x02};
   if (!FDisc) return TSense{KeyNotReady, 0x3A, 0x01};
-  if (BecomingReadyCommands > 0) return TSense{KeyNotReady, 0x04, 0x01};
+  if (BecomingReadyCommands > 0 || Clock() < FReadyAt) return TSense{KeyNotReady, 0x04, 0x01};
   if (!FDisc->Readable) return TSense{KeyMediumError, 0x30, 0x01};
   return std::nullopt;
 }
@@ -213,11 +234,14 @@ void TEmulatedDrive::Dispatch(TReply& Reply) {
     case 0xB6:
       if (!Reply.Received(Reply.Word(9))) Reply.Fail(KeyIllegalRequest, 0x1A, 0x00);
       return;
+    case 0x4A:  // no events to tell
+      return Reply.Send(std::array<uint8_t, 4>{0, 2, 0x80, 0}.data(), 4, Reply.Word(7));
     default:
       break;
   }
   const bool known = opcode == 0x00 || opcode == 0x51 || opcode == 0x52 || opcode == 0x43 || opcode == 0x2A ||
-                     opcode == 0x35 || opcode == 0x5B || opcode == 0x53 || opcode == 0x54 || opcode == 0xBF;
+                     opcode == 0x35 || opcode == 0x5B || opcode == 0x53 || opcode == 0x54 || opcode == 0xBF ||
+                     opcode == 0x23 || opcode == 0x04 || opcode == 0xA1;
   if (!known) return Reply.Fail(KeyIllegalRequest, 0x20, 0x00);
   if (const auto condition = MediumCondition()) {
     if (BecomingReadyCommands > 0 && !FTrayOpen && FDisc) --BecomingReadyCommands;
@@ -233,8 +257,12 @@ void TEmulatedDrive::Dispatch(TReply& Reply) {
       // A DVD-R written at once closes its session when the cache is flushed.
       const bool closes = FDisc->Media == TEmulatedMedia::DVDR && (FWritePage[2] & 0x0F) == 2 &&
                           FDisc->OpenBlocks > 0 && !TestWriteOn();
+      // Written at once, a reserved track is closed only once it is full.
+      if (closes && FReservedBlocks && FDisc->OpenBlocks != FReservedBlocks)
+        return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
       if (!StartLongWrite(Reply, closes ? CloseSessionMs : FlushMs) || !closes) return;
       FDisc->CloseSession((FWritePage[3] >> 6) == 3);
+      FReservedBlocks = 0;
       if (!FDisc->Save()) Reply.Fail(KeyMediumError, 0x72, 0x00);
       return;
     }
@@ -244,6 +272,9 @@ void TEmulatedDrive::Dispatch(TReply& Reply) {
       Calibrate(Reply);
       return;
     case 0xBF: return SendDVDStructure(Reply);
+    case 0x23: return ReadFormatCapacities(Reply);
+    case 0x04: return FormatUnit(Reply);
+    case 0xA1: return Blank(Reply);
   }
 }
 
@@ -257,39 +288,82 @@ void TEmulatedDrive::Inquiry(TReply& Reply) {
 // The sense of a failed command went back with it; this reports the drive's state now.
 void TEmulatedDrive::RequestSense(TReply& Reply) {
   TSense sense;
-  if (Faults.LongWriteCommands > 0) {
+  uint16_t progress = 0;
+  if (FAttention) {
+    sense = *FAttention;
+    FAttention.reset();
+  } else if (Faults.LongWriteCommands > 0) {
     --Faults.LongWriteCommands;
     sense = {KeyNotReady, 0x04, 0x08};
   } else if (LongWriteRunning()) {
-    sense = {KeyNotReady, 0x04, 0x08};
+    sense = {KeyNotReady, 0x04, FStuck ? uint8_t(0x08) : FBusyASCQ};
+    if (!FStuck) progress = uint16_t((Clock() - FBusyStart) * 65536 / std::max<uint64_t>(1, FBusyUntil - FBusyStart));
   } else if (const auto condition = MediumCondition()) {
     sense = *condition;
   }
-  const uint8_t data[18] = {0x70, 0, sense.Key, 0, 0, 0, 0, 10, 0, 0, 0, 0, sense.ASC, sense.ASCQ};
+  uint8_t data[18] = {0x70, 0, sense.Key, 0, 0, 0, 0, 10, 0, 0, 0, 0, sense.ASC, sense.ASCQ};
+  if (progress != 0) {
+    data[15] = 0x80;  // sense-key specific: progress indication
+    PutBE16(data + 16, progress);
+  }
   Reply.Send(data, sizeof data, Reply.Byte(4));
 }
 
 void TEmulatedDrive::GetConfiguration(TReply& Reply) {
   static constexpr uint16_t Profiles[] = {0x0012, 0x0011, 0x001A, 0x0010, 0x000A, 0x0009, 0x0008};
   const bool mediumReady = !MediumCondition();
-  const uint16_t current = mediumReady ? ProfileOf(FDisc->Media) : 0;
-  uint8_t data[8 + 4 + 4 * std::size(Profiles)] = {};
-  size_t size = 8;
-  PutBE16(data + 6, current);
+  const TEmulatedMedia media = FDisc ? FDisc->Media : TEmulatedMedia::CDR;
+  const uint16_t current = mediumReady ? ProfileOf(media) : 0;
+  const bool cd = mediumReady && IsCDMedia(media), dvd = mediumReady && !IsCDMedia(media);
+  const bool randomWritable = mediumReady && IsRandomAccessMedia(media);
+  const uint32_t lastBlock = mediumReady ? FDisc->Capacity() - 1 : 0;
+
+  std::vector<uint8_t> data(8);
+  PutBE16(&data[6], current);
   const uint8_t returnType = Reply.Byte(1) & 0x03;
-  if (returnType != 3 && Reply.Word(2) == 0) {
-    // Feature 0000h: the profile list.
-    data[size + 2] = 0x03;
-    data[size + 3] = uint8_t(4 * std::size(Profiles));
-    size += 4;
-    for (const uint16_t profile : Profiles) {
-      PutBE16(data + size, profile);
-      data[size + 2] = profile == current ? 0x01 : 0x00;
-      size += 4;
-    }
-  }
-  PutBE32(data, uint32_t(size - 4));
-  Reply.Send(data, size, Reply.Word(7));
+  const uint16_t from = Reply.Word(2);
+  // Features in code order: code, version, persistent, current, the feature's own bytes.
+  const auto add = [&](uint16_t Code, uint8_t Version, bool Persistent, bool Current, std::vector<uint8_t> Bytes) {
+    if (returnType == 3 || (returnType == 2 ? Code != from : Code < from) || (returnType == 1 && !Current)) return;
+    const uint8_t header[4] = {uint8_t(Code >> 8), uint8_t(Code),
+                               uint8_t((Version << 2) | (Persistent ? 0x02 : 0) | (Current ? 0x01 : 0)),
+                               uint8_t(Bytes.size())};
+    data.insert(data.end(), header, header + 4);
+    data.insert(data.end(), Bytes.begin(), Bytes.end());
+  };
+  std::vector<uint8_t> profiles;
+  for (const uint16_t profile : Profiles)
+    profiles.insert(profiles.end(), {uint8_t(profile >> 8), uint8_t(profile), uint8_t(profile == current ? 1 : 0), 0});
+  const auto be32 = [](uint32_t v) {
+    return std::vector<uint8_t>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  };
+  std::vector<uint8_t> randomReadable = be32(2048);
+  randomReadable.insert(randomReadable.end(), {0, uint8_t(dvd ? 16 : 1), 0, 0});
+  std::vector<uint8_t> randomWrite = be32(lastBlock);
+  const std::vector<uint8_t> blockSize = be32(2048);
+  randomWrite.insert(randomWrite.end(), blockSize.begin(), blockSize.end());
+  randomWrite.insert(randomWrite.end(), {0, 16, 0, 0});
+
+  add(0x0000, 0, true, true, profiles);
+  add(0x0001, 1, true, true, {0, 0, 0, 2, 0, 0, 0, 0});  // core: ATAPI
+  add(0x0002, 1, true, true, {0, 0, 0, 0});             // morphing
+  add(0x0003, 0, true, true, {0x29, 0, 0, 0});          // removable: tray, eject, lock
+  add(0x0010, 0, false, mediumReady, randomReadable);
+  add(0x001D, 0, false, cd, {});                            // multi-read
+  add(0x001E, 1, false, cd, {0, 0, 0, 0});                  // CD read
+  add(0x001F, 0, false, dvd, {});                           // DVD read
+  add(0x0020, 1, false, randomWritable, randomWrite);
+  add(0x0021, 1, false, mediumReady && !randomWritable, {0x01, 0x00, 0, 1, 7, 0, 0, 0});  // incremental, mode 1, link size 7
+  add(0x0023, 0, false, mediumReady && (media == TEmulatedMedia::CDRW || randomWritable), {0, 0, 0, 0});
+  add(0x0024, 0, false, mediumReady && media == TEmulatedMedia::DVDRAM, {0x80, 0, 0, 0});  // defect management
+  add(0x002A, 0, false, mediumReady && media == TEmulatedMedia::DVDPlusRW, {0x01, 0, 0, 0});
+  add(0x002D, 2, false, cd, {0x46, 0, 0, 0});                 // track at once: BUF, test write, CD-RW
+  add(0x002E, 0, false, cd, {0x66, 0, 0x10, 0});              // session at once
+  add(0x002F, 1, false, mediumReady && media == TEmulatedMedia::DVDR, {0x44, 0, 0, 0});  // DVD-R: BUF, test write
+  add(0x0100, 0, true, true, {});   // power management
+  add(0x0107, 3, false, mediumReady, {0x1F, 0, 0, 0});  // real-time streaming
+  PutBE32(data.data(), uint32_t(data.size() - 4));
+  Reply.Send(data.data(), data.size(), Reply.Word(7));
 }
 
 void TEmulatedDrive::ReadDiscInformation(TReply& Reply) {
@@ -322,15 +396,25 @@ void TEmulatedDrive::ReadDiscInformation(TReply& Reply) {
   data[5] = uint8_t(firstInLast);
   data[6] = uint8_t(lastInLast);
   data[7] = 0x20;  // unrestricted use
+  if (disc.Media == TEmulatedMedia::DVDPlusRW) data[7] |= disc.Formatted ? 0x03 : 0x00;  // background format done
   data[9] = uint8_t(sessions >> 8);
   data[10] = uint8_t(firstInLast >> 8);
   data[11] = uint8_t(lastInLast >> 8);
   std::memset(data + 16, 0xFF, 8);
-  if (IsCDMedia(disc.Media)) {
-    if (!disc.Finalized) PutMSF(data + 16, disc.OpenStart);
-    data[21] = LeadOutMSF[0];
-    data[22] = LeadOutMSF[1];
-    data[23] = LeadOutMSF[2];
+  if (IsCDMedia(disc.Media) && !disc.Finalized) {
+    // The next session's lead-in: on a blank disc where the ATIP puts it, else 4500 blocks of
+    // lead-in and 150 of pre-gap before its first track.
+    if (disc.Sessions == 0) {
+      data[16] = 0;
+      std::copy(std::begin(LeadInMSF), std::end(LeadInMSF), data + 17);
+    } else {
+      PutMSF(data + 16, disc.OpenStart - 4650);
+    }
+    data[20] = 0;
+    std::copy(std::begin(LeadOutMSF), std::end(LeadOutMSF), data + 21);
+  } else if (!IsCDMedia(disc.Media)) {
+    if (!disc.Finalized && !IsRandomAccessMedia(disc.Media)) PutBE32(data + 16, disc.OpenStart);
+    PutBE32(data + 20, disc.Capacity());
   }
   Reply.Send(data, sizeof data, Reply.Word(7));
 }
@@ -567,10 +651,13 @@ void TEmulatedDrive::Write(TReply& Reply) {
   if (!data) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
   if (disc.Finalized) return Reply.Fail(KeyIllegalRequest, 0x21, 0x02);
   if (IsRandomAccessMedia(disc.Media)) {
+    if (!disc.Formatted) return Reply.Fail(KeyNotReady, 0x30, 0x10);
     if (lba >= disc.Capacity() || blocks > disc.Capacity() - lba) return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
   } else {
     if (lba != disc.NextWritable() + FTestBlocks) return Reply.Fail(KeyIllegalRequest, 0x21, 0x02);
     if (uint64_t(FTestBlocks) + blocks > disc.FreeBlocks()) return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
+    if (FReservedBlocks && uint64_t(disc.OpenBlocks) + FTestBlocks + blocks > FReservedBlocks)
+      return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
   }
   if (!Calibrate(Reply)) return;
   Pace(blocks);
@@ -684,6 +771,48 @@ void TEmulatedDrive::ReserveTrack(TReply& Reply) {
   const uint32_t size = Reply.Long(5);
   if (size == 0 || size > disc.FreeBlocks()) return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
   FReservedBlocks = size;
+}
+
+void TEmulatedDrive::ReadFormatCapacities(TReply& Reply) {
+  const TEmulatedDisc& disc = *FDisc;
+  if (IsCDMedia(disc.Media) && disc.Media != TEmulatedMedia::CDRW) return Reply.Fail(KeyMediumError, 0x30, 0x06);
+  uint8_t data[4 + 8 + 8] = {};
+  data[3] = 16;
+  // Current capacity (01b unformatted, 10b formatted), then what FORMAT UNIT offers.
+  PutBE32(data + 4, disc.Capacity());
+  data[8] = disc.Formatted || disc.Media == TEmulatedMedia::CDRW ? 0x02 : 0x01;
+  PutBE32(data + 12, disc.Capacity());
+  data[10] = 0x08;  // 2048-byte blocks
+  if (disc.Media == TEmulatedMedia::DVDPlusRW)
+    data[16] = 0x26 << 2;
+  else
+    data[18] = 0x08;
+  Reply.Send(data, sizeof data, Reply.Word(7));
+}
+
+void TEmulatedDrive::FormatUnit(TReply& Reply) {
+  TEmulatedDisc& disc = *FDisc;
+  if (disc.Media != TEmulatedMedia::DVDPlusRW) return Reply.Fail(KeyMediumError, 0x30, 0x06);
+  const uint8_t* list = Reply.Received(12);
+  if (!(Reply.Byte(1) & 0x10) || !list) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
+  if ((list[8] >> 2) != 0x26) return Reply.Fail(KeyIllegalRequest, 0x26, 0x00);
+  // A DVD+RW formats in the background: writing may start at once.
+  disc.Formatted = true;
+  if (!disc.Save()) Reply.Fail(KeyMediumError, 0x31, 0x01);
+}
+
+void TEmulatedDrive::Blank(TReply& Reply) {
+  TEmulatedDisc& disc = *FDisc;
+  if (disc.Media != TEmulatedMedia::CDRW) return Reply.Fail(KeyIllegalRequest, 0x30, 0x05);
+  const uint8_t type = Reply.Byte(1) & 0x07;
+  if (type > 1) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);  // full and minimal only
+  if (!disc.Erase(type == 0)) return Reply.Fail(KeyMediumError, 0x0C, 0x00);
+  FReservedBlocks = FTestBlocks = 0;
+  if (Reply.Byte(1) & 0x10) {
+    FBusyStart = Clock();
+    FBusyUntil = FBusyStart + uint64_t(double(type == 0 ? FullBlankMs : QuickBlankMs) * TimeScale);
+    FBusyASCQ = 0x07;  // operation in progress
+  }
 }
 
 void TEmulatedDrive::SendDVDStructure(TReply& Reply) {

@@ -83,6 +83,9 @@ class TEmulatedDrive {
   void CloseTrackSession(TReply& Reply);
   void StartStopUnit(TReply& Reply);
   void ReserveTrack(TReply& Reply);
+  void ReadFormatCapacities(TReply& Reply);
+  void FormatUnit(TReply& Reply);
+  void Blank(TReply& Reply);
   void SendDVDStructure(TReply& Reply);
   size_t CapabilitiesPage(uint8_t* Page, bool Defaults) const;
   size_t WriteParametersPage(uint8_t* Page, bool Defaults) const;
@@ -91,7 +94,12 @@ class TEmulatedDrive {
   std::unique_ptr<TEmulatedDisc> FDisc;
   bool FTrayOpen = false;
   bool FPreventRemoval = false;
-  uint64_t FBusyUntil = 0;     // drive time when the running flush or close ends
+  std::optional<TSense> FAttention = TSense{0x06, 0x29, 0x00};  // power on
+  bool FSpinUpPending = true;  // the disc spins up from the next command on
+  uint64_t FReadyAt = 0;
+  uint64_t FBusyStart = 0;
+  uint64_t FBusyUntil = 0;     // drive time when the running flush, close or blank ends
+  uint8_t FBusyASCQ = 0x08;    // long write in progress, or operation in progress for a blank
   bool FStuck = false;         // fail=busy has begun
   bool FCalibrated = false;
   std::optional<uint32_t> FUnderrunBlock;

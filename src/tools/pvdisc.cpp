@@ -37,6 +37,7 @@ const char* const Usage =
     "Usage: pvdisc drives\n"
     "       pvdisc mkiso [-V VOLUME] -o OUT.iso DIR...\n"
     "       pvdisc write --drive D: [--test] [-V VOLUME] DIR...\n"
+    "       pvdisc blank --drive D: [--full]\n"
     "       pvdisc disc [--base DIR] [--title T] [--album TITLE]...\n"
     "                   (-o OUT.iso | --drive D: [--test] | --folder DIR)\n"
     "                   [--viewer FILE]\n"
@@ -45,11 +46,13 @@ const char* const Usage =
     "  mkiso    write the contents of the folders into an ISO 9660/Joliet image file\n"
     "  write    write the contents of the folders onto the disc in drive D:\n"
     "  disc     make the organizer's album disc (viewer, Albums.dat, Images, Thumbs)\n"
+    "  blank    erase the CD-RW in drive D: (quick: its table of contents only)\n"
     "\n"
     "  -V VOLUME     volume name (default Pictorvale)\n"
     "  -o OUT.iso    image file to create (an existing file is replaced)\n"
     "  --drive D:    the writer, by drive letter\n"
     "  --test        simulate the write (the drive writes nothing)\n"
+    "  --full        blank every block of the CD-RW, not only its table of contents\n"
     "  --base DIR    the collection's base folder (default: the organizer's BaseDir setting)\n"
     "  --title T     the disc's title, at most 32 characters (default: none)\n"
     "  --album TITLE an album to put on the disc, in the order given (default: all albums)\n"
@@ -76,6 +79,7 @@ struct TOptions {
   std::string Folder;
   std::vector<std::string> Albums;
   bool Test = false;
+  bool Full = false;
   bool Verbose = false;
   std::vector<std::string> Folders;
 };
@@ -115,6 +119,8 @@ TOptions ParseOptions(int argc, char** argv)
       options.Viewer = value();
     } else if (arg == "--test") {
       options.Test = true;
+    } else if (arg == "--full") {
+      options.Full = true;
     } else if (arg == "-v") {
       options.Verbose = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -125,8 +131,15 @@ TOptions ParseOptions(int argc, char** argv)
       options.Folders.push_back(arg);
     }
   }
-  if (options.Command != "drives" && options.Command != "mkiso" && options.Command != "write" && options.Command != "disc")
+  if (options.Command != "drives" && options.Command != "mkiso" && options.Command != "write" && options.Command != "disc" &&
+      options.Command != "blank")
     throw TUsageError(options.Command.empty() ? "no command given" : "unknown command " + options.Command);
+  if (options.Command == "blank") {
+    if (!options.Folders.empty()) throw TUsageError("blank takes no folders");
+    if (options.Drive.empty() || !std::isalpha(static_cast<unsigned char>(options.Drive[0])))
+      throw TUsageError("blank needs --drive D:");
+    return options;
+  }
   if (options.Command == "disc") {
     if (!options.Folders.empty()) throw TUsageError("disc takes no folders: the albums come from --base");
     if (!options.Output.empty() + !options.Drive.empty() + !options.Folder.empty() != 1)
@@ -258,6 +271,24 @@ int WriteDisc(const TOptions& Options)
   return 0;
 }
 
+int BlankDisc(const TOptions& Options)
+{
+  TDiscBurner burner;
+  const char letter = DriveLetter(Options);
+  OpenDrive(burner, letter, [&] { return burner.SelectDriveLetter(letter); });
+  if (burner.GetDiscType() != dtCDRW) throw std::runtime_error(std::string("the disc in drive ") + letter + ": is no CD-RW");
+  const bool terminal = ::isatty(STDERR_FILENO);
+  // The drive erases on its own once told to: an interrupt only stops the waiting.
+  std::signal(SIGINT, SIG_DFL);
+  const bool erased = burner.EraseDisc(Options.Full, [terminal](int Percent) {
+    if (terminal) std::fprintf(stderr, "\rErasing the CD-RW... %d%%", Percent);
+  });
+  if (terminal) std::fprintf(stderr, "\r%s\r", std::string(80, ' ').c_str());
+  if (!erased) throw std::runtime_error("ERASE ERROR [" + burner.LastError + "]");
+  std::printf("CD-RW erased.\n");
+  return 0;
+}
+
 // The albums named, in the order given, or all of them; a title that no album has is an error.
 std::vector<const TAlbum*> ChooseAlbums(const TAlbumList& Albums, const std::vector<std::string>& Titles,
                                         const std::string& Folder)
@@ -371,6 +402,7 @@ int main(int argc, char** argv)
       QCoreApplication application(argc, argv);
       return MakeAlbumDisc(options);
     }
+    if (options.Command == "blank") return BlankDisc(options);
     return WriteDisc(options);
   } catch (const TUsageError& error) {
     std::fprintf(stderr, "pvdisc: %s\n\n%s", error.what(), Usage);

@@ -123,6 +123,9 @@ TEST_F(PipelineDisc, BlankMediaReceiveExactlyTheImageFile)
     EXPECT_EQ(Finalizing, 1);
     EXPECT_EQ(rig.Burner.BytesWritten(), static_cast<int64_t>(image.size()));
     EXPECT_TRUE(DiscBytes(0, image.size()) == image);
+    // A DVD-R track is filled exactly as reserved; a new DVD+RW was formatted first.
+    EXPECT_EQ(Drive->Disc()->Finalized || IsRandomAccessMedia(media), true);
+    if (media == TEmulatedMedia::DVDPlusRW) EXPECT_TRUE(Drive->Disc()->Formatted);
     if (IsCDMedia(media)) {
       // The session is closed, and a closed disc has no room for the next layout.
       EXPECT_EQ(Drive->Disc()->Sessions, 1);

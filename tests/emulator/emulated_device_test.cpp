@@ -22,10 +22,29 @@ class EmulatedDevice : public ::testing::Test {
   std::unique_ptr<TEmulatedPassThrough> Drives;
   TSCSIDevice Device;
 
+  uint64_t Now = 0;  // the drives' time, when a test steps it
+  std::vector<int32_t> Sleeps;
+
   void Insert(const std::string& Setting) {
     Drives = CreateEmulatedPassThrough(Setting);
     SetPassThrough(Drives.get());
     Device.Sleep = [](int32_t) {};
+    ASSERT_TRUE(Device.InitializeASPI(true));
+  }
+  // Drives whose time passes only while the device layer sleeps.
+  void InsertStepped(const std::string& Setting) {
+    Drives = CreateEmulatedPassThrough(Setting);
+    for (const char letter : {'G', 'H'}) {
+      if (TEmulatedDrive* drive = Drives->DriveOf(letter)) {
+        drive->Clock = [this] { return Now; };
+        drive->TimeScale = 1;
+      }
+    }
+    SetPassThrough(Drives.get());
+    Device.Sleep = [this](int32_t ms) {
+      Sleeps.push_back(ms);
+      Now += uint64_t(ms);
+    };
     ASSERT_TRUE(Device.InitializeASPI(true));
   }
   void TearDown() override {
@@ -78,6 +97,49 @@ TEST_F(EmulatedDevice, DiscTypesAndFreeSpaceOfEachMedia) {
     EXPECT_EQ(Device.GetFreeBlocks(), free) << letter;
     EXPECT_TRUE(Device.WaitUnitReady(10000, 1000)) << letter;
   }
+}
+
+TEST_F(EmulatedDevice, NewDiscIsRetriedOnceAndWaitedFor) {
+  InsertStepped("G:cd-r:" + Folder.File("disc"));
+  ASSERT_TRUE(Device.SelectDriveLetter('G'));
+  TEmulatedDrive& drive = *Drives->DriveOf('G');
+  drive.OpenTray();
+  drive.CloseTray();
+  Sleeps.clear();
+  EXPECT_EQ(Device.GetDiscType(), dtCDR) << Device.LastError;
+  EXPECT_EQ(Sleeps, std::vector<int32_t>(4, 500));  // two seconds of spin-up
+
+  drive.BecomingReadyCommands = 1000;
+  EXPECT_FALSE(Device.WaitUnitReady(10000, 500));
+  EXPECT_EQ(Device.LastError, "NOT READY (LOGICAL UNIT IS IN PROCESS OF BECOMING READY)");
+}
+
+TEST_F(EmulatedDevice, CDRWIsErasedWithProgress) {
+  InsertStepped("G:cd-rw:" + Folder.File("rw") + ";H:cd-r:" + Folder.File("r"));
+  ASSERT_TRUE(Device.SelectDriveLetter('G'));
+  TEmulatedDrive& drive = *Drives->DriveOf('G');
+  std::vector<uint8_t> block(2048, 0x5A);
+  ASSERT_EQ(Device.GetDiscType(), dtCDRW);
+  ASSERT_TRUE(Device.SetWriteParameters(false, true, dtCDRW));
+  ASSERT_TRUE(Device.Write10(0, 1, 0x50, 2048, block.data()));
+  ASSERT_TRUE(Device.CloseTrackSession(false, false));
+  std::vector<int> progress;
+  std::vector<bool> done;
+  Device.OnEraseDone = [&](TSCSIDevice*, bool WithError) { done.push_back(WithError); };
+  EXPECT_TRUE(Device.EraseDisc(false, [&](int percent) {
+    EXPECT_TRUE(Device.Erasing);
+    progress.push_back(percent);
+  }));
+  EXPECT_FALSE(Device.Erasing);
+  EXPECT_EQ(done, std::vector<bool>{false});
+  ASSERT_GE(progress.size(), 20u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_TRUE(drive.Disc()->Blank());
+
+  ASSERT_TRUE(Device.SelectDriveLetter('H'));
+  EXPECT_FALSE(Device.EraseDisc(true, nullptr));
+  EXPECT_EQ(Device.LastError, "ILLEGAL REQUEST (CANNOT WRITE MEDIUM - INCOMPATIBLE FORMAT)");
+  EXPECT_EQ(done, (std::vector<bool>{false, true}));
 }
 
 TEST_F(EmulatedDevice, NotReadyDriveRunsOutOfTime) {

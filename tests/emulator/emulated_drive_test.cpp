@@ -85,14 +85,30 @@ uint32_t FreeBlocks(const std::vector<uint8_t>& Track) { return GetBE32(&Track[1
 
 class EmulatedDrive : public ::testing::Test {
  protected:
+  EmulatedDrive() { Settle(); }
+
   pv::TTempFolder Folder;
   std::string DiscFile = Folder.File("blank.disc");
-  std::unique_ptr<TEmulatedDrive> Drive = std::make_unique<TEmulatedDrive>(TEmulatedMedia::CDR, DiscFile);
+  uint64_t Now = 0;  // the drives' time
+  std::unique_ptr<TEmulatedDrive> Drive = NewDrive(TEmulatedMedia::CDR);
   TClient Client{*Drive};
 
+  std::unique_ptr<TEmulatedDrive> NewDrive(TEmulatedMedia Media) {
+    auto drive = std::make_unique<TEmulatedDrive>(Media, DiscFile);
+    drive->Clock = [this] { return Now; };
+    drive->TimeScale = 1;
+    return drive;
+  }
+  // Past the power-on attention and the spin-up, as after a host's first commands.
+  void Settle() {
+    EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+    EXPECT_EQ(Client.Sense(), TSenseCode(6, 0x29, 0x00));
+    Now += 2000;
+  }
   void Reinsert(TEmulatedMedia Media = TEmulatedMedia::CDR) {
-    Drive = std::make_unique<TEmulatedDrive>(Media, DiscFile);
+    Drive = NewDrive(Media);
     Client = TClient(*Drive);
+    Settle();
   }
   std::string DiscBytes() const {
     std::ifstream in(DiscFile, std::ios::binary);
@@ -242,6 +258,8 @@ TEST_F(EmulatedDrive, MediumAndTrayStates) {
   TEmulatedDrive empty;
   TClient none(empty);
   EXPECT_EQ(none.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(none.Sense(), TSenseCode(6, 0x29, 0x00));
+  EXPECT_EQ(none.TestUnitReady(), CheckCondition);
   EXPECT_EQ(none.Sense(), TSenseCode(2, 0x3A, 0x01));
   EXPECT_EQ(GetBE16(&none.Read({0x46, 2, 0, 0, 0, 0, 0, 0, 16, 0}, 16)[6]), 0);
   EXPECT_EQ(none.Read({0x12, 0, 0, 0, 36, 0}, 36)[0], 5);  // INQUIRY needs no medium
@@ -250,7 +268,20 @@ TEST_F(EmulatedDrive, MediumAndTrayStates) {
   EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x3A, 0x02));
   EXPECT_EQ(Client.Run({0x1B, 0, 0, 0, 3, 0}), Good);  // load
+  // The new disc is told once, to the first command that is not identification or sense,
+  // then it spins up.
+  EXPECT_EQ(GetBE16(&Client.Read({0x46, 2, 0, 0, 0, 0, 0, 0, 16, 0}, 16)[6]), 0);
+  EXPECT_EQ(Client.Status(), Good);
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(6, 0x28, 0x00));
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x01));
+  EXPECT_EQ(Client.Read({0x03, 0, 0, 0, 18, 0}, 18)[13], 0x01);
+  Now += 1999;
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  Now += 1;
   EXPECT_EQ(Client.TestUnitReady(), Good);
+  EXPECT_EQ(GetBE16(&Client.Read({0x46, 2, 0, 0, 0, 0, 0, 0, 16, 0}, 16)[6]), 0x0009);
 
   Drive->BecomingReadyCommands = 2;
   EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
@@ -331,9 +362,6 @@ TEST_F(EmulatedDrive, BusyAndLongWriteFaults) {
 }
 
 TEST_F(EmulatedDrive, FlushAndCloseRunWhileTheHostWaits) {
-  uint64_t now = 0;
-  Drive->Clock = [&] { return now; };
-  Drive->TimeScale = 1;
   ASSERT_EQ(Client.SelectWritePage(0x41, 0x04), Good);
   ASSERT_EQ(Client.WriteRun(0, 100), Good);
   EXPECT_EQ(Client.Run({0x35, 0x02, 0, 0, 0, 0, 0, 0, 0, 0}), Good);  // Immed
@@ -341,20 +369,17 @@ TEST_F(EmulatedDrive, FlushAndCloseRunWhileTheHostWaits) {
   EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
   EXPECT_EQ(Client.Read({0x03, 0, 0, 0, 18, 0}, 18)[13], 0x08);
   EXPECT_EQ(Client.Read({0x12, 0, 0, 0, 36, 0}, 36)[0], 5);
-  now += 1000;
+  Now += 1000;
   EXPECT_EQ(Client.TestUnitReady(), Good);
   EXPECT_EQ(Client.Run({0x5B, 0x01, 2, 0, 0, 0, 0, 0, 0, 0}), Good);
-  now += 5000;
+  Now += 5000;
   EXPECT_EQ(Client.DiscInformation(), std::vector<uint8_t>(34));
   EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
-  now += 60000;
+  Now += 60000;
   EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 2);
 }
 
 TEST_F(EmulatedDrive, FaultsOfTheSetting) {
-  uint64_t now = 0;
-  Drive->Clock = [&] { return now; };
-  Drive->TimeScale = 1;
   Drive->Faults.CalibrationFails = true;
   ASSERT_EQ(Client.SelectWritePage(0x41, 0x04), Good);
   EXPECT_EQ(Client.Run({0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}), CheckCondition);
@@ -367,7 +392,7 @@ TEST_F(EmulatedDrive, FaultsOfTheSetting) {
   Drive->Faults.NeverReady = true;
   ASSERT_EQ(Client.WriteRun(0, 10), Good);
   EXPECT_EQ(Client.Run({0x5B, 0x01, 2, 0, 0, 0, 0, 0, 0, 0}), Good);
-  now += 24 * 3600 * 1000ull;
+  Now += 24 * 3600 * 1000ull;
   EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
   Reinsert();
@@ -388,6 +413,8 @@ TEST_F(EmulatedDrive, MediumRemovedMidWrite) {
   EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x3A, 0x02));
   Client.Run({0x1B, 0, 0, 0, 3, 0});
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);  // the disc is back
+  Now += 2000;
   EXPECT_EQ(NextWritable(Client.TrackInformation(0xFF)), 20u);
 }
 
@@ -408,18 +435,119 @@ TEST_F(EmulatedDrive, DVDRWrittenAtOnceClosesWhenFlushed) {
   std::vector<uint8_t> stamp(22);
   EXPECT_EQ(Client.Run({0xBF, 0, 0, 0, 0, 0, 0, 0x0F, 0, 22, 0, 0}, TDataDirection::Out, stamp.data(), 22), Good);
   ASSERT_EQ(Client.WriteRun(0, 300), Good);
+  // The reserved track must be filled, and no further.
+  EXPECT_EQ(Client.Run({0x35, 0x02, 0, 0, 0, 0, 0, 0, 0, 0}), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x2C, 0x00));
+  EXPECT_EQ(Client.Write(300, 2), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x21, 0x00));
+  ASSERT_EQ(Client.Write(300, 1), Good);
   ASSERT_EQ(Client.Run({0x35, 0x02, 0, 0, 0, 0, 0, 0, 0, 0}), Good);
+  EXPECT_EQ(Client.DiscInformation()[2], 0);  // still closing
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
+  Now += 15000;
   EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 2);
 }
 
 TEST_F(EmulatedDrive, RewritableDVDIsWrittenAnywhere) {
   Reinsert(TEmulatedMedia::DVDPlusRW);
   EXPECT_EQ(Client.SelectWritePage(0x51, 0x04), CheckCondition);  // no test write on DVD+RW
+  // A new DVD+RW must be formatted first; the drive offers format 26h.
+  EXPECT_EQ(Client.Write(1000, 2), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x30, 0x10));
+  EXPECT_EQ(Client.DiscInformation()[7] & 0x03, 0);
+  auto capacities = Client.Read({0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, 252);
+  ASSERT_EQ(Client.Status(), Good);
+  EXPECT_EQ(capacities[3], 16);
+  EXPECT_EQ(capacities[8] & 0x03, 0x01);  // unformatted
+  EXPECT_EQ(capacities[16] >> 2, 0x26);
+  std::vector<uint8_t> format(12);
+  format[1] = 0x02;
+  format[3] = 8;
+  std::copy(capacities.begin() + 12, capacities.begin() + 20, format.begin() + 4);
+  ASSERT_EQ(Client.Run({0x04, 0x11, 0, 0, 0, 0}, TDataDirection::Out, format.data(), 12), Good);
+  EXPECT_EQ(Client.Read({0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, 252)[8] & 0x03, 0x02);
+  EXPECT_EQ(Client.DiscInformation()[7] & 0x03, 0x03);
   EXPECT_EQ(Client.Write(1000, 2), Good);
   EXPECT_EQ(Client.Write(0, 2), Good);
   EXPECT_EQ(FreeBlocks(Client.TrackInformation(1)), CapacityOf(TEmulatedMedia::DVDPlusRW) - 1002);
   EXPECT_EQ(Client.Write(CapacityOf(TEmulatedMedia::DVDPlusRW) - 1, 2), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x21, 0x00));
+}
+
+TEST_F(EmulatedDrive, SessionGapsAndLeadInAgree) {
+  const auto leadIn = [&] {
+    const auto disc = Client.DiscInformation();
+    return std::vector<uint8_t>(disc.begin() + 16, disc.begin() + 24);
+  };
+  EXPECT_EQ(leadIn(), (std::vector<uint8_t>{0, 97, 26, 66, 0, 79, 59, 74}));  // from the ATIP
+  uint32_t start = 0;
+  // After the first session 6750 blocks of lead-out, after later ones 2250; then 4500 of
+  // lead-in and 150 of pre-gap.
+  for (const uint32_t gap : {11400u, 6900u}) {
+    ASSERT_EQ(Client.SelectWritePage(0x41, 0xC4), Good);
+    ASSERT_EQ(Client.WriteRun(start, 100), Good);
+    ASSERT_EQ(Client.CloseSession(), Good);
+    const uint32_t next = NextWritable(Client.TrackInformation(0xFF));
+    EXPECT_EQ(next, start + 100 + gap);
+    const uint32_t frames = next - 4650 + 150;
+    EXPECT_EQ(leadIn(), (std::vector<uint8_t>{0, uint8_t(frames / 4500), uint8_t(frames / 75 % 60),
+                                              uint8_t(frames % 75), 0, 79, 59, 74}));
+    const auto toc = Client.Read({0x43, 0, 1, 0, 0, 0, 0, 0, 12, 0}, 12);  // the last session's first track
+    EXPECT_EQ(GetBE32(&toc[8]), start);
+    start = next;
+  }
+}
+
+TEST_F(EmulatedDrive, FeaturesOfEachMedium) {
+  const auto features = [&](uint8_t Type, uint16_t From) {
+    const auto reply = Client.Read({0x46, Type, uint8_t(From >> 8), uint8_t(From), 0, 0, 0, 0x04, 0, 0}, 1024);
+    std::vector<std::pair<uint16_t, bool>> list;
+    for (size_t at = 8; at + 4 <= 4 + GetBE32(&reply[0]); at += 4 + reply[at + 3])
+      list.push_back({GetBE16(&reply[at]), reply[at + 2] & 0x01});
+    return list;
+  };
+  const auto has = [](const std::vector<std::pair<uint16_t, bool>>& List, uint16_t Feature, bool Current) {
+    return std::find(List.begin(), List.end(), std::make_pair(Feature, Current)) != List.end();
+  };
+  auto all = features(0, 0);
+  EXPECT_TRUE(has(all, 0x0000, true));
+  EXPECT_TRUE(has(all, 0x002D, true));   // track at once
+  EXPECT_TRUE(has(all, 0x002F, false));  // DVD-R write, not for this disc
+  EXPECT_EQ(features(2, 0x002D), (std::vector<std::pair<uint16_t, bool>>{{0x002D, true}}));
+  Reinsert(TEmulatedMedia::DVDPlusRW);
+  const auto current = features(1, 0);
+  EXPECT_TRUE(has(current, 0x002A, true));  // DVD+RW
+  EXPECT_TRUE(has(current, 0x0023, true));  // formattable
+  EXPECT_FALSE(has(current, 0x002D, true));
+  for (const auto& [feature, isCurrent] : current) EXPECT_TRUE(isCurrent) << feature;
+}
+
+TEST_F(EmulatedDrive, CDRWIsBlanked) {
+  Reinsert(TEmulatedMedia::CDRW);
+  ASSERT_EQ(Client.SelectWritePage(0x41, 0x04), Good);
+  ASSERT_EQ(Client.WriteRun(0, 100), Good);
+  ASSERT_EQ(Client.CloseSession(), Good);
+  EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 2);
+  EXPECT_EQ(Client.Run({0xA1, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), CheckCondition);  // no such blanking type
+  EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x24, 0x00));
+  ASSERT_EQ(Client.Run({0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), Good);  // quick, Immed
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x07));
+  Now += 15000;
+  const auto sense = Client.Read({0x03, 0, 0, 0, 18, 0}, 18);
+  EXPECT_EQ(sense[15], 0x80);
+  EXPECT_EQ(GetBE16(&sense[16]), 32768);  // halfway
+  Now += 15000;
+  EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 0);
+  EXPECT_EQ(NextWritable(Client.TrackInformation(0xFF)), 0u);
+  Reinsert(TEmulatedMedia::CDRW);
+  EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 0);
+  ASSERT_EQ(Client.Run({0xA1, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), Good);  // full
+  EXPECT_EQ(std::filesystem::file_size(DiscFile), 0u);
+  DiscFile = Folder.File("cd-r.disc");
+  Reinsert(TEmulatedMedia::CDR);
+  EXPECT_EQ(Client.Run({0xA1, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x30, 0x05));
 }
 
 TEST_F(EmulatedDrive, ShortBuffersAndAllocationLengths) {
