@@ -156,8 +156,11 @@ TEST_F(PrefsTest, NumbersAreReadOnlyInTheFormTheyAreWritten)
   const std::pair<std::string, int32_t> cases[] = {
       {"70", 70}, {"-3", -3}, {"+5", 100}, {"\" 5\"", 100}, {"\"5 \"", 100}, {"5x", 100}, {"99999999999", 100},
   };
+  // Each file a different size: the store rereads a file only when its size or time changes.
+  std::string padding;
   for (const auto& [stored, quality] : cases) {
-    WriteConfig("[Prefs]\nQuality=" + stored + "\n");
+    padding += '\n';
+    WriteConfig("[Prefs]\nQuality=" + stored + "\n" + padding);
     EXPECT_EQ(TPrefs().Quality, quality) << stored;
   }
 }
