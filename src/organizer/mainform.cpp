@@ -67,6 +67,19 @@ QAction* AddItemFor(QMenu* menu, QAction* action, const QString& caption)
   return item;
 }
 
+// An album node with a node per photo; the photos move from the album's list into the nodes.
+TTreeNode* MakeAlbumNode(std::unique_ptr<TAlbum> album)
+{
+  TProject& photos = album->Project;
+  auto* node = new TTreeNode(std::move(album));
+  QList<QTreeWidgetItem*> children;
+  children.reserve(photos.Count());
+  for (int i = 0; i < photos.Count(); ++i) children << new TTreeNode(std::unique_ptr<TPhoto>(photos.Photo(i)));
+  photos.Reset(false);
+  node->addChildren(children);
+  return node;
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : TMainForm(MakeSaneScanner(), parent) {}
@@ -479,19 +492,12 @@ void TMainForm::ShowError(const std::exception& error)
 
 void TMainForm::LoadAlbumTree()
 {
-  for (auto& album : LoadAlbums(FAlbumDir)) AddAlbumNode(std::move(album));
+  // Nodes are filled before they join the tree, which then takes them all in one insertion
+  // instead of one per photo.
+  QList<QTreeWidgetItem*> nodes;
+  for (auto& album : LoadAlbums(FAlbumDir)) nodes << MakeAlbumNode(std::move(album));
+  FAlbumTree->addTopLevelItems(nodes);
   UpdateActions();
-}
-
-void TMainForm::AddAlbumNode(std::unique_ptr<TAlbum> album)
-{
-  TAlbum& owned = *album;
-  auto* node = new TTreeNode(std::move(album));
-  FAlbumTree->addTopLevelItem(node);
-  for (int i = 0; i < owned.Project.Count(); ++i) {
-    node->addChild(new TTreeNode(std::make_unique<TPhoto>(*owned.Project.Photo(i))));
-  }
-  owned.Project.Reset(true);
 }
 
 bool TMainForm::SaveAlbums()

@@ -51,7 +51,6 @@ public:
   ~TMainForm() override;
 
   void LoadAlbumTree();
-  void AddAlbumNode(std::unique_ptr<TAlbum> album);
   // Writes every album of the tree to its file; false (after telling the user which albums
   // failed) when a file could not be written.
   bool SaveAlbums();
