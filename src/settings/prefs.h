@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/imagefit.h"
+#include "widgets/imagefit.h"
 
 namespace pv {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The zoom track bar's positions: scale = 10^(position / 100), so -100..100 spans 0.1..10.
-#include "settings/imagefit.h"
+#include "widgets/imagefit.h"
 
 namespace pv::viewer {
 

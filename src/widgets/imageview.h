@@ -10,7 +10,7 @@
 
 #include "imaging/bitmap32.h"
 #include "imaging/edits.h"
-#include "settings/imagefit.h"
+#include "widgets/imagefit.h"
 
 namespace pv {
 
