@@ -27,10 +27,12 @@
 #include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
 #include "organizer/quietfiles.h"
+#include "organizer/scansources.h"
 #include "organizer/sizetext.h"
 #include "organizer/storage.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "settings/prefs.h"
 #include "widgets/help.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
@@ -85,8 +87,9 @@ TTreeNode* MakeAlbumNode(std::unique_ptr<TAlbum> album)
 TMainForm::TMainForm(QWidget* parent) : TMainForm(MakeSaneScanner(), parent) {}
 
 TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
-    : QMainWindow(parent), FScanner(std::move(scanner))
+    : QMainWindow(parent), FScanner(std::move(scanner)), FScanSourceList(std::make_unique<TScanSourceList>(*FScanner))
 {
+  connect(FScanSourceList.get(), &TScanSourceList::Found, this, &TMainForm::ScanSourcesFound);
   setWindowTitle("Pictorvale");
   resize(647, 494);
   setMinimumSize(600, 400);
@@ -322,9 +325,10 @@ void TMainForm::CreateMenus()
   file->addSeparator();
   connect(file->addAction("E&xit"), &QAction::triggered, this, &QWidget::close);
 
-  QMenu* scanner = menuBar()->addMenu("&Scanner");
-  scanner->addAction(A_Scan);
-  SelectSource = scanner->addMenu("Select So&urce");
+  ScannerMenu = menuBar()->addMenu("&Scanner");
+  ScannerMenu->addAction(A_Scan);
+  SelectSource = ScannerMenu->addMenu("Select So&urce");
+  connect(ScannerMenu, &QMenu::aboutToShow, this, &TMainForm::ScanMenuPopup);
 
   QMenu* image = menuBar()->addMenu("&Image");
   auto* fitItems = new QActionGroup(this);
@@ -374,7 +378,8 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::FormActivate()
 {
   if (FActivated) return;
-  BuildScanSourceMenu();
+  // No device search here: the source list is looked for when the Scanner menu first opens.
+  FScanSourceName = TPrefs().ScanSource;
   FActivated = true;
   UpdateActions();
 }
@@ -418,7 +423,7 @@ void TMainForm::UpdateActions()
                           !CropBounds(FImgView->CropFrame(), shown.Width(), shown.Height()).Empty());
   A_SaveImage->setEnabled(FActivated && FImageChanged);
   for (QAction* action : {A_NewAlbum, A_Scan, A_NewImage}) action->setEnabled(FActivated);
-  SelectSource->setEnabled(FActivated && !SelectSource->isEmpty());
+  SelectSource->setEnabled(FActivated);
   A_SaveAlbums->setEnabled(FActivated && hasNodes);
   A_CreateCD->setEnabled(FActivated && hasNodes);
   FilePrefs->setEnabled(FActivated);

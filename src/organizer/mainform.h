@@ -33,6 +33,7 @@ class TAlbumTree;
 class TFileDropTarget;
 class TImageView;
 class TPictureBox;
+class TScanSourceList;
 class TTreeNode;
 
 // Where the editor's image came from.
@@ -83,6 +84,8 @@ public:
   bool FTreeDropDragOver(const QStringList& files, const QPoint& viewportPos);
   void FTreeDropDrop(const QStringList& files, const QPoint& viewportPos);
   void ScanItemClick();
+  // The Scanner menu opens: the source list is looked for the first time it is needed.
+  void ScanMenuPopup();
   void BuildScanSourceMenu();
   void ScanSourceClick(QAction* item);
   // The album chooser at a screen position (centred over the image view without one), then
@@ -130,6 +133,7 @@ public:
   // Menus and their own items.
   QMenu* FTreeMenu;
   QMenu* FPhotoMenu;
+  QMenu* ScannerMenu;
   QMenu* SelectSource;
   QAction* FileTools;
   QAction* PositionTools;
@@ -185,8 +189,9 @@ private:
   void HelpAboutClick();
   void CreateCD();
   void FilePrefsClick();
-  // The scanner's sources, listed once per window: asking SANE again at start-up is slow.
-  const std::vector<std::string>& ScanSources();
+  void ScanSourcesFound();
+  // The source names for the preferences, once the list is known.
+  std::vector<std::string> ScanSourceNames();
   void ShowThumbnail(const std::string& imageFile);
   void ClearThumbnail();
   void ClearPictures();
@@ -212,12 +217,14 @@ private:
   void RestoreViewCursor();
 
   std::unique_ptr<TScanner> FScanner;
+  // Ends its search before the scanner goes.
+  std::unique_ptr<TScanSourceList> FScanSourceList;
+  bool FScanPending = false;
   TFileDropTarget* FTreeDrop = nullptr;
   TFileDropTarget* FImgViewDrop = nullptr;
   TBitmap32 FWorkImage;
   bool FActivated = false;
   std::string FScanSourceName;
-  std::optional<std::vector<std::string>> FScanSources;
   TImageSource FImageSource = isNone;
   std::string FImageFile;
   std::string FAlbumDir;

@@ -1,4 +1,5 @@
 // Scanning: the frames a scanner delivers, and SANE's own "test" backend as a real source.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -117,9 +119,18 @@ protected:
     ::setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
   }
 
+  // Settings of the test backend for the tests that follow; empty for its defaults.
+  static void SetTestBackend(const std::string& settings)
+  {
+    const std::string file = std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf";
+    if (settings.empty()) std::remove(file.c_str());
+    else std::ofstream(file) << settings;
+  }
+
   // Runs answer on the next modal dialog; records that one showed.
   void AnswerNext(std::function<void(QDialog*)> answer)
   {
+    FTimer.disconnect();
     FTimer.callOnTimeout([this, answer] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
@@ -136,11 +147,14 @@ private:
   QTimer FTimer;
 };
 
-TEST_F(SaneTest, ListsTheTestDevices)
+TEST_F(SaneTest, ListsTheLocalTestDevicesByVendorAndModel)
 {
-  const std::vector<std::string> sources = MakeSaneScanner()->Sources();
-  ASSERT_FALSE(sources.empty());
-  EXPECT_EQ(sources[0], "test:0");
+  const std::vector<TScanSource> sources = MakeSaneScanner()->Sources(false);
+  ASSERT_GE(sources.size(), 2u);
+  EXPECT_EQ(sources[0].Name, "test:0");
+  // Both devices are the same model, so the device name tells them apart.
+  EXPECT_EQ(sources[0].Label, "Noname frontend-tester (test:0)");
+  EXPECT_EQ(sources[1].Label, "Noname frontend-tester (test:1)");
 }
 
 TEST_F(SaneTest, ScansOneImageAfterTheOptionsDialog)
@@ -176,6 +190,31 @@ TEST_F(SaneTest, CancelAndMissingDevicesScanNothing)
   EXPECT_FALSE(scanner->Acquire("nosuch:0", nullptr, image));
   EXPECT_EQ(Dialogs, 1) << "no dialog without a device";
   EXPECT_FALSE(scanner->LastError().empty());
+}
+
+TEST_F(SaneTest, CancelDuringTheScanStopsItAndSaysSo)
+{
+  // A slow device: a few bytes per read and a pause after each.
+  SetTestBackend("read-limit true\nread-limit-size 256\nread-delay true\nread-delay-duration 10000\n");
+  auto scanner = MakeSaneScanner();
+  QTimer cancel;
+  cancel.callOnTimeout([&cancel] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
+        cancel.stop();
+        progress->cancel();
+      }
+  });
+  AnswerNext([&cancel](QDialog* dialog) {
+    dialog->findChild<QDoubleSpinBox*>("resolution")->setValue(75);
+    dialog->accept();
+    cancel.start(20);
+  });
+  TBitmap32 image;
+  EXPECT_FALSE(scanner->Acquire("test:0", nullptr, image));
+  SetTestBackend("");
+  EXPECT_EQ(scanner->LastError(), "The scan was cancelled.");
+  EXPECT_TRUE(image.Empty());
 }
 
 } // namespace
