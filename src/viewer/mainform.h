@@ -10,6 +10,7 @@
 #include <QPoint>
 
 #include "model/album.h"
+#include "viewer/prefetch.h"
 #include "viewer/thumbobj.h"
 
 class QAction;
@@ -90,6 +91,8 @@ private:
   void FormResize();
   void ApplyFit(float scale);
   void ShowError(const std::string& text);
+  // Starts decoding the photo after the selected one into spare.
+  void PrefetchNext(TBitmap32 spare);
 
   bool FPanning = false;
   QPoint FPanPoint;
@@ -99,6 +102,8 @@ private:
   TAlbumList FAlbums;
   // Parallel to the rows of FThumbList, which draws from them.
   std::vector<std::unique_ptr<TThumbObj>> FThumbs;
+  // The next photo, decoded while this one shows.
+  TPrefetch FPrefetch;
 };
 
 } // namespace pv::viewer
