@@ -12,11 +12,16 @@ function(pv_library name)
   endif()
 endfunction()
 
-# pv_test(NAME [OWN_MAIN] DEPS ...): one GoogleTest program from every .cpp of the folder;
-# each test case becomes a CTest test. Tests run offscreen, with HOME and XDG_CONFIG_HOME in
-# the build tree so that no test touches the user's real settings.
+# pv_test(NAME [OWN_MAIN] [TIMEOUT seconds] DEPS ...): one GoogleTest program from every .cpp of
+# the folder; each test case becomes a CTest test. Tests run offscreen, with HOME and
+# XDG_CONFIG_HOME in the build tree so that no test touches the user's real settings.
+# A test that hangs fails at its TIMEOUT (default 120 s, sanitizers and a busy machine included)
+# under its own name, instead of stalling the run.
 function(pv_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
@@ -31,12 +36,13 @@ function(pv_test name)
   file(MAKE_DIRECTORY ${home})
   include(GoogleTest)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 
 # pv_fuzz(NAME SOURCE DEPS ...): a libFuzzer target fuzz_NAME. CTest runs it for a few
 # seconds over tests/fuzz/corpus/NAME; new inputs go to the build tree, not the repo.
-# Without PV_FUZZ it still builds, as a program that replays the corpus.
+# Without PV_FUZZ it still builds, as a program that replays the corpus. One input that takes
+# longer than 20 s counts as a hang and is kept as an artifact.
 function(pv_fuzz name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(fuzz_${name} ${source})
@@ -47,12 +53,13 @@ function(pv_fuzz name source)
     set(out ${CMAKE_BINARY_DIR}/fuzz-out/${name})
     file(MAKE_DIRECTORY ${out})
     add_test(NAME fuzz.${name}
-      COMMAND fuzz_${name} -max_total_time=5 -rss_limit_mb=2048 -malloc_limit_mb=512
+      COMMAND fuzz_${name} -max_total_time=5 -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512
         -artifact_prefix=${out}/ ${out} ${corpus})
   else()
     target_sources(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     add_test(NAME fuzz.${name} COMMAND fuzz_${name} ${corpus})
   endif()
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120)
 endfunction()
 
 # pv_bench(NAME DEPS ...): Google Benchmark program bench_NAME from bench/NAME.cpp.

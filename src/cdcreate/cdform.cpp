@@ -210,7 +210,7 @@ void TCDForm::FormCreate()
     lblMessage->setText("Finalizing Track...");
     QCoreApplication::processEvents();
   };
-  FWriter.OnDone = [this](const std::string& text) { BurnerWriteDone(text); };
+  FWriter.OnDone = [this](const std::string& text, bool) { BurnerWriteDone(text); };
 }
 
 void TCDForm::FillAlbumList()
@@ -371,9 +371,7 @@ void TCDForm::btnBurnClick()
 
   // A disc without its viewer shows nothing on another computer.
   if (!FileExists(FViewerFile)) {
-    QMessageBox::critical(this, "Pictorvale",
-                          QString::fromStdString("The viewer program " + FViewerFile +
-                                                 " is missing, so no disc is written.\nReinstall Pictorvale."));
+    QMessageBox::critical(this, "Pictorvale", QString::fromStdString(ViewerMissingText(FViewerFile) + "\nReinstall Pictorvale."));
     RestoreIdleState();
     return;
   }
@@ -485,9 +483,8 @@ void TCDForm::keyReleaseEvent(QKeyEvent* event)
 int ShowCDWindow(QWidget* parent, TDiscBurner& burner, const std::string& albumDir, const std::string& imageDir,
                  const std::string& thumbDir)
 {
-  const std::string viewer =
-      WithSeparator(QCoreApplication::applicationDirPath().toStdString()) + "Resources/" + ViewerFileName;
-  TCDForm form(parent, burner, albumDir, imageDir, thumbDir, viewer);
+  TCDForm form(parent, burner, albumDir, imageDir, thumbDir,
+               ViewerFileIn(QCoreApplication::applicationDirPath().toStdString()));
   return form.exec();
 }
 

@@ -2,9 +2,14 @@
 
 namespace pv {
 
+bool CompletionFailed(const std::string& error)
+{
+  return error.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 std::string CompletionText(const std::string& error, bool testWrite)
 {
-  if (error.find_first_not_of(" \t\r\n") != std::string::npos) return "Error: " + error;
+  if (CompletionFailed(error)) return "Error: " + error;
   return testWrite ? "Test was successful." : "CD created.";
 }
 
@@ -85,7 +90,7 @@ void TDiscWriter::WriteDone(const std::string& error)
   FBurner.LoadEjectMedium(true);
   FBurner.ResetLayout(LayoutMaxFiles, LayoutMaxDirs);
   FWriting = false;
-  if (OnDone) OnDone(CompletionText(error, FTestWrite));
+  if (OnDone) OnDone(CompletionText(error, FTestWrite), CompletionFailed(error));
 }
 
 } // namespace pv

@@ -14,6 +14,8 @@ namespace pv {
 constexpr int LayoutMaxFiles = 65535;
 constexpr int LayoutMaxDirs = 8191;
 
+// Whether the write's error text tells of a failure (blanks alone do not).
+bool CompletionFailed(const std::string& error);
 // "Error: " and the error, or the success text of a (test) write.
 std::string CompletionText(const std::string& error, bool testWrite);
 
@@ -28,8 +30,9 @@ public:
 
   std::function<void(const std::string& name)> OnAdding;  // each file offered to the layout
   std::function<void()> OnFinalizing;
-  // The write has ended and everything is cleaned up; the text for the user.
-  std::function<void(const std::string& text)> OnDone;
+  // The write has ended and everything is cleaned up; the text for the user, and whether
+  // the write failed.
+  std::function<void(const std::string& text, bool failed)> OnDone;
 
   // A disc write's settings: fastest speed, the drive, a simulated write or not, a closed
   // disc. False when no drive answers to that letter.

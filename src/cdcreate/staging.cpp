@@ -24,6 +24,16 @@ void WriteStagedFile(const std::string& path, const std::string& bytes)
 
 } // namespace
 
+std::string ViewerFileIn(const std::string& programFolder)
+{
+  return WithSeparator(programFolder) + "Resources/" + ViewerFileName;
+}
+
+std::string ViewerMissingText(const std::string& viewerFile)
+{
+  return "The viewer program " + viewerFile + " is missing, so no disc is written.";
+}
+
 std::string AutorunText(const std::string& title, const std::string& viewerName)
 {
   return "[autorun]\r\nopen=" + viewerName + "\r\nicon=" + viewerName + "\r\nlabel=" +

@@ -16,6 +16,11 @@ inline constexpr const char* ViewerFileName = "Albumscope.exe";
 inline constexpr const char* ViewerFileName = "Albumscope";
 #endif
 
+// "Resources/" + the viewer's file name in programFolder (which ends with a separator).
+std::string ViewerFileIn(const std::string& programFolder);
+// Why no disc is written without the viewer: a disc without it shows nothing elsewhere.
+std::string ViewerMissingText(const std::string& viewerFile);
+
 struct TDiscContents {
   std::string Title;        // may be empty
   std::string ViewerFile;

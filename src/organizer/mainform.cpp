@@ -29,7 +29,7 @@
 #include "organizer/quietfiles.h"
 #include "organizer/scansources.h"
 #include "organizer/sizetext.h"
-#include "organizer/storage.h"
+#include "settings/storage.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "settings/prefs.h"

@@ -12,7 +12,7 @@
 #include "organizer/albumtree.h"
 #include "organizer/drives.h"
 #include "organizer/mainform.h"
-#include "organizer/storage.h"
+#include "settings/storage.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "settings/prefs.h"

@@ -1,20 +1,31 @@
 // pvdisc: the command-line companion of Pictorvale. Lists the drives, makes an ISO
-// 9660/Joliet image of folders, or writes them onto a disc, with the organizer's engine.
+// 9660/Joliet image of folders, writes them onto a disc, or makes the organizer's album disc,
+// with the organizer's engine.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QString>
+
 #include "burner/discburner.h"
 #include "burner/dispatcherqueue.h"
 #include "burner/imagetree.h"
+#include "cdcreate/discwriter.h"
+#include "model/album.h"
+#include "platform/files.h"
 #include "progress.h"
+#include "settings/prefs.h"
+#include "settings/storage.h"
 
 using namespace pv;
 
@@ -24,15 +35,22 @@ const char* const Usage =
     "Usage: pvdisc drives\n"
     "       pvdisc mkiso [-V VOLUME] -o OUT.iso DIR...\n"
     "       pvdisc write --drive D: [--test] [-V VOLUME] DIR...\n"
+    "       pvdisc disc [--base DIR] [--title T] [--album TITLE]... (-o OUT.iso | --drive D: [--test])\n"
+    "                   [--viewer FILE]\n"
     "\n"
     "  drives   list the CD/DVD drives and what each can write\n"
     "  mkiso    write the contents of the folders into an ISO 9660/Joliet image file\n"
     "  write    write the contents of the folders onto the disc in drive D:\n"
+    "  disc     make the organizer's album disc (viewer, Albums.dat, Images, Thumbs)\n"
     "\n"
     "  -V VOLUME     volume name (default Pictorvale)\n"
     "  -o OUT.iso    image file to create (an existing file is replaced)\n"
     "  --drive D:    the writer, by drive letter\n"
     "  --test        simulate the write (the drive writes nothing)\n"
+    "  --base DIR    the collection's base folder (default: the organizer's BaseDir setting)\n"
+    "  --title T     the disc's title, at most 32 characters (default: none)\n"
+    "  --album TITLE an album to put on the disc, in the order given (default: all albums)\n"
+    "  --viewer FILE the viewer program to put on the disc (default: Resources/ beside pvdisc)\n"
     "  -v            show the engine's diagnostic lines\n"
     "  -h, --help    show this text\n";
 
@@ -43,6 +61,10 @@ struct TOptions {
   std::string Volume = "Pictorvale";
   std::string Output;
   std::string Drive;
+  std::string Base;
+  std::string Title;
+  std::string Viewer;
+  std::vector<std::string> Albums;
   bool Test = false;
   bool Verbose = false;
   std::vector<std::string> Folders;
@@ -71,6 +93,14 @@ TOptions ParseOptions(int argc, char** argv)
       options.Output = value();
     } else if (arg == "--drive") {
       options.Drive = value();
+    } else if (arg == "--base") {
+      options.Base = value();
+    } else if (arg == "--title") {
+      options.Title = value();
+    } else if (arg == "--album") {
+      options.Albums.push_back(value());
+    } else if (arg == "--viewer") {
+      options.Viewer = value();
     } else if (arg == "--test") {
       options.Test = true;
     } else if (arg == "-v") {
@@ -83,8 +113,17 @@ TOptions ParseOptions(int argc, char** argv)
       options.Folders.push_back(arg);
     }
   }
-  if (options.Command != "drives" && options.Command != "mkiso" && options.Command != "write")
+  if (options.Command != "drives" && options.Command != "mkiso" && options.Command != "write" && options.Command != "disc")
     throw TUsageError(options.Command.empty() ? "no command given" : "unknown command " + options.Command);
+  if (options.Command == "disc") {
+    if (!options.Folders.empty()) throw TUsageError("disc takes no folders: the albums come from --base");
+    if (options.Output.empty() == options.Drive.empty()) throw TUsageError("disc needs either -o OUT.iso or --drive D:");
+    if (!options.Drive.empty() && !std::isalpha(static_cast<unsigned char>(options.Drive[0])))
+      throw TUsageError("disc needs --drive D:");
+    // The CD window's title box holds 32 characters.
+    if (QString::fromStdString(options.Title).size() > 32) throw TUsageError("the title is longer than 32 characters");
+    return options;
+  }
   if (options.Command != "drives" && options.Folders.empty()) throw TUsageError("no folder given");
   if (options.Command == "mkiso" && options.Output.empty()) throw TUsageError("mkiso needs -o OUT.iso");
   if (options.Command == "write" && (options.Drive.empty() || !std::isalpha(static_cast<unsigned char>(options.Drive[0]))))
@@ -98,10 +137,7 @@ class TWriteSession {
   TWriteSession(TDiscBurner& Burner, bool Verbose) : FBurner(Burner)
   {
     Burner.Dispatcher = &FDispatcher;
-    Burner.OnWriteDone = [this](TDiscBurner*, const std::string& Error) {
-      FError = Error;
-      FDone = true;
-    };
+    Burner.OnWriteDone = [this](TDiscBurner*, const std::string& Error) { Finish(Error); };
     Burner.OnFinalizingTrack = [this](TDiscBurner*) { Status("Finalizing track..."); };
     Burner.OnDebugMessage = [Verbose](TSCSIDevice*, const std::string& Message, uint8_t Level) {
       // Renamed and refused entries of the layout are worth knowing; the rest is diagnostics.
@@ -129,12 +165,21 @@ class TWriteSession {
     return FError;
   }
 
- private:
+  // Ends Run with the write's error text (empty on success).
+  void Finish(const std::string& Error)
+  {
+    FError = Error;
+    FDone = true;
+  }
+
   void Status(const std::string& Text) const
   {
     if (::isatty(STDERR_FILENO)) std::fprintf(stderr, "\r%-80s\n", Text.c_str());
   }
 
+  TQueueDispatcher& Dispatcher() { return FDispatcher; }
+
+ private:
   TDiscBurner& FBurner;
   TQueueDispatcher FDispatcher;
   std::string FError;
@@ -161,17 +206,33 @@ int MakeImage(const TOptions& Options)
   return 0;
 }
 
+char DriveLetter(const TOptions& Options)
+{
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(Options.Drive[0])));
+}
+
+// Refuses a drive that was not found or that holds no disc; select picks it once the device
+// layer is up.
+void OpenDrive(TDiscBurner& Burner, char Letter, const std::function<bool()>& Select)
+{
+  if (!Burner.InitializeASPI(true) || !Select() || Burner.HostAdapter == 254)
+    throw std::runtime_error(std::string("no CD/DVD drive ") + Letter + ":");
+  if (!Burner.TestUnitReady(5000) && !Burner.WaitUnitReady(10000, 5000))
+    throw std::runtime_error(std::string("drive ") + Letter + ": is not ready: insert a blank disc");
+}
+
 int WriteDisc(const TOptions& Options)
 {
   TDiscBurner burner;
   TWriteSession session(burner, Options.Verbose);
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(Options.Drive[0])));
-  if (!burner.InitializeASPI(true) || !burner.SelectDriveLetter(letter) || burner.HostAdapter == 254)
-    throw std::runtime_error(std::string("no CD/DVD drive ") + letter + ":");
-  burner.SetWriteSpeed(0);
-  burner.TestWrite = Options.Test;
-  burner.FinalizeDisc = true;
-  if (!burner.TestUnitReady(5000) && !burner.WaitUnitReady(10000, 5000)) throw std::runtime_error(std::string("drive ") + letter + ": is not ready: insert a blank disc");
+  const char letter = DriveLetter(Options);
+  OpenDrive(burner, letter, [&] {
+    if (!burner.SelectDriveLetter(letter)) return false;
+    burner.SetWriteSpeed(0);
+    burner.TestWrite = Options.Test;
+    burner.FinalizeDisc = true;
+    return true;
+  });
   Stage(burner, Options);
   burner.BuildFileSystem(false);
   if (burner.TotalSectors() > static_cast<int64_t>(burner.GetFreeBlocks())) throw std::runtime_error("Not enough free space on CD!");
@@ -181,6 +242,63 @@ int WriteDisc(const TOptions& Options)
   burner.PreventAllowRemoval(true);
   if (!error.empty()) throw std::runtime_error(error);
   std::printf("%s\n", Options.Test ? "Test was successful." : "CD created.");
+  return 0;
+}
+
+// The albums named, in the order given, or all of them; a title that no album has is an error.
+std::vector<const TAlbum*> ChooseAlbums(const TAlbumList& Albums, const std::vector<std::string>& Titles,
+                                        const std::string& Folder)
+{
+  std::vector<const TAlbum*> chosen;
+  if (Titles.empty()) {
+    for (const auto& album : Albums) chosen.push_back(album.get());
+  }
+  for (const std::string& title : Titles) {
+    const auto found = std::find_if(Albums.begin(), Albums.end(), [&](const auto& album) { return album->Title == title; });
+    if (found == Albums.end()) throw std::runtime_error("no album \"" + title + "\" in " + Folder);
+    if (std::find(chosen.begin(), chosen.end(), found->get()) == chosen.end()) chosen.push_back(found->get());
+  }
+  if (chosen.empty()) throw std::runtime_error("no albums in " + Folder);
+  return chosen;
+}
+
+// The disc the CD window's "Write CD" makes, from the collection under the base folder.
+int MakeAlbumDisc(const TOptions& Options)
+{
+  const std::string base = Options.Base.empty() ? BaseFolderOf(TPrefs().BaseDir) : WithSeparator(Options.Base);
+  const TStorageFolders folders = StorageFoldersOf(base);
+  const std::string viewer =
+      Options.Viewer.empty() ? ViewerFileIn(QCoreApplication::applicationDirPath().toStdString()) : Options.Viewer;
+  if (!FileExists(viewer)) throw std::runtime_error(ViewerMissingText(viewer));
+  const TAlbumList albums = LoadAlbums(folders.AlbumDir);
+  const std::vector<const TAlbum*> chosen = ChooseAlbums(albums, Options.Albums, folders.AlbumDir);
+
+  const bool toImageFile = !Options.Output.empty();
+  TDiscBurner burner;
+  TWriteSession session(burner, Options.Verbose);
+  TDiscWriter writer(burner, session.Dispatcher());
+  std::string result;
+  bool failed = false;
+  writer.OnFinalizing = [&] { session.Status("Finalizing track..."); };
+  writer.OnDone = [&](const std::string& text, bool writeFailed) {
+    result = text;
+    failed = writeFailed;
+    session.Finish("");
+  };
+  if (!toImageFile) {
+    const char letter = DriveLetter(Options);
+    OpenDrive(burner, letter, [&] { return writer.SelectWriter(letter, Options.Test); });
+  }
+  writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen}, toImageFile, Options.Test);
+  if (!toImageFile && !writer.FitsOnDisc()) {
+    writer.Discard();
+    throw std::runtime_error("Not enough free space on CD!");
+  }
+  if (toImageFile) writer.StartImageFile(Options.Output);
+  else writer.StartDisc();
+  session.Run();
+  if (failed) throw std::runtime_error(result);
+  std::printf("%s\n", result.c_str());
   return 0;
 }
 
@@ -218,6 +336,11 @@ int main(int argc, char** argv)
     }
     if (options.Command == "drives") return ListDrives();
     if (options.Command == "mkiso") return MakeImage(options);
+    if (options.Command == "disc") {
+      // The program's folder (for the viewer) and the settings come through Qt, as in pvdesk.
+      QCoreApplication application(argc, argv);
+      return MakeAlbumDisc(options);
+    }
     return WriteDisc(options);
   } catch (const TUsageError& error) {
     std::fprintf(stderr, "pvdisc: %s\n\n%s", error.what(), Usage);

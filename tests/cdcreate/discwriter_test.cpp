@@ -18,7 +18,7 @@ protected:
   DiscWriter()
   {
     Burner.Sleep = [](int32_t) {};
-    Writer.OnDone = [this](const std::string& text) { Done.push_back(text); };
+    Writer.OnDone = [this](const std::string& text, bool) { Done.push_back(text); };
     First = MakeAlbum("Holiday 2004", {"p1.jpg", "p2.jpg", "shared.jpg"});
     Second = MakeAlbum("Garden", {"shared.jpg", "p3.jpg"});
   }

@@ -60,6 +60,18 @@ TEST(Edits, FineRotationKeepsTheSizeAndBlackensTheCorners)
   EXPECT_NE(view.Pixel(150, 5), 0xFF000000u);
 }
 
+TEST(Edits, TheSmallestFineTurnLeavesASmallImageAsItIs)
+{
+  // A hundredth of a degree moves no pixel of a small image by half a pixel; source positions
+  // rounded down instead of to nearest would shift the whole picture by one.
+  const TBitmap32 work = NumberedImage(40, 30);
+  TBitmap32 view;
+  for (double angle : {0.01, -0.01}) {
+    RotateFine(work, view, angle);
+    EXPECT_EQ(view, work) << angle;
+  }
+}
+
 TEST(Edits, FineRotationTurnsClockwiseForNegativeAngles)
 {
   // About the exact centre of an odd square, a quarter turn by the affine path must match

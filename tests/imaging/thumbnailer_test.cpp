@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace pv {
 
@@ -248,6 +249,41 @@ TEST(Resample, StrongShrinkingKeepsARampMonotonic)
   for (int x = 1; x < 23; ++x) EXPECT_LE(RedComponent(out.Pixel(x - 1, 0)), RedComponent(out.Pixel(x, 0))) << x;
   EXPECT_LT(RedComponent(out.Pixel(0, 0)), 20);
   EXPECT_GT(RedComponent(out.Pixel(22, 0)), 235);
+}
+
+TEST(Resample, ARampGivesTheExactLevelsOfEachFilter)
+{
+  // Weights in 1/256 steps rounded to nearest; a weight rounded the wrong way moves a level.
+  struct Case {
+    TStretchFilter Filter;
+    std::vector<int> Levels;
+  };
+  const Case cases[] = {
+      {sfNearest, {0, 60, 90, 150}},
+      {sfNearest, {0, 30, 30, 60, 90, 90, 120, 150, 150}},
+      {sfLinear, {9, 53, 96, 140}},
+      {sfLinear, {0, 15, 35, 54, 75, 95, 114, 135, 150}},
+      {sfLinear2, {7, 52, 97, 142}},
+      {sfLinear2, {0, 15, 35, 54, 75, 95, 114, 135, 150}},
+      {sfSpline, {13, 52, 97, 136}},
+      {sfSpline, {2, 15, 34, 55, 75, 94, 115, 134, 147}},
+  };
+  // The same ramp along a row and down a column, so both passes are pinned.
+  TBitmap32 row(6, 1), column(1, 6);
+  for (int i = 0; i < 6; ++i) {
+    row.SetPixel(i, 0, ARGB(255, std::uint8_t(30 * i), 0, 0));
+    column.SetPixel(0, i, ARGB(255, std::uint8_t(30 * i), 0, 0));
+  }
+  for (const Case& c : cases) {
+    const int n = int(c.Levels.size());
+    SCOPED_TRACE(testing::Message() << c.Filter << ": 6 to " << n);
+    const TBitmap32 across = Resample(row, {0, 0, 6, 1}, n, 1, c.Filter);
+    const TBitmap32 down = Resample(column, {0, 0, 1, 6}, 1, n, c.Filter);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(across.Pixel(i, 0), ARGB(255, std::uint8_t(c.Levels[std::size_t(i)]), 0, 0)) << i;
+      EXPECT_EQ(down.Pixel(0, i), ARGB(255, std::uint8_t(c.Levels[std::size_t(i)]), 0, 0)) << i;
+    }
+  }
 }
 
 TEST(Resample, NearestEnlargingRepeatsPixels)

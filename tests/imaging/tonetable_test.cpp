@@ -48,6 +48,18 @@ TEST(ToneTable, InputAndOutputLevelsBoundTheCurve)
   EXPECT_EQ(odd[250], 255);
 }
 
+TEST(ToneTable, OutputLevelsLimitTheCorrectedCurve)
+{
+  // Darkened under a raised floor and brightened under a lowered ceiling: the corrected
+  // value, not the input level, is what the output levels limit.
+  const TToneTable darker = BuildToneTable(-50, 0, 0, 0, 127, 255, 40, 255);
+  for (auto [in, out] : {std::pair{0, 40}, {127, 40}, {150, 40}, {200, 73}, {255, 128}})
+    EXPECT_EQ(darker[std::size_t(in)], out) << "darker, level " << in;
+  const TToneTable brighter = BuildToneTable(50, 0, 0, 0, 127, 255, 0, 200);
+  for (auto [in, out] : {std::pair{0, 128}, {50, 178}, {100, 200}, {255, 200}})
+    EXPECT_EQ(brighter[std::size_t(in)], out) << "brighter, level " << in;
+}
+
 TEST(ToneTable, ApplyMapsColourChannelsAndMakesPixelsOpaque)
 {
   TToneTable t = IdentityToneTable();

@@ -46,12 +46,28 @@ TEST(AlbumList, DamageInsideARecordDoesNotShiftTheNext)
   EXPECT_EQ(albums[1]->Title, "Home");
 }
 
+TEST(AlbumList, ARecordOfExactlyTheMinimumLengthIsRead)
+{
+  TAlbum a, empty, b;
+  Fill(a, "Trip");
+  Fill(b, "Home");
+  empty.Project.Name.clear();  // every string empty, no photos: the smallest record there is
+  ASSERT_EQ(empty.ToBytes().size(), size_t(MinAlbumRecord));
+  const TAlbumList albums = ParseAlbumList(AlbumListBytes({&a, &empty, &b}));
+  ASSERT_EQ(albums.size(), 3u);
+  EXPECT_EQ(albums[1]->Title, "");
+  EXPECT_EQ(albums[2]->Title, "Home");
+}
+
 TEST(AlbumList, StopsAtACountOrLengthThatDoesNotFit)
 {
   TAlbum a;
   Fill(a, "Trip");
   const std::string record = I64(58) + a.ToBytes();
   const std::pair<std::string, size_t> cases[] = {
+      // A bad length in the middle ends the read: what follows it cannot be trusted.
+      {I32(3) + record + I64(27) + std::string(27, 'x') + record, 1},
+      {I32(3) + record + I64(20) + record, 1},
       {"", 0},
       {I32(0) + record, 0},
       {I32(-1) + record, 0},

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <QSettings>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include "../temp_folder.h"
@@ -80,6 +83,37 @@ TEST_F(PrefsTest, SaveWritesDecimalTextThatLoadsBack)
   for (const char* line : {"Quality=70", "Filenum=12", "AlbumWidth=240", "Visible=0", "Left=0", "Top=30"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_NE(text.find("WriteSpeed=\n"), std::string::npos);
+}
+
+TEST_F(PrefsTest, EveryValueIsStoredUnderItsFullKey)
+{
+  // Other versions of the program read these keys: a misnamed one loads back here but is lost
+  // to them, so the names are checked against a list written by hand.
+  TPrefs prefs;
+  prefs.CDRDrive = "E:";
+  prefs.ScanSource = "test:0";
+  prefs.BaseDir = "/photos/";
+  prefs.Quality = 70;
+  prefs.FileNum = 12;
+  prefs.LastScan = "20261215";
+  prefs.AlbumWidth = 240;
+  prefs.ImgState = ifFitHeight;
+  prefs.FileToolsState = {true, -1, -1};
+  prefs.SizeToolsState = {false, 0, 30};
+  prefs.ModToolsState = {true, 5, 60};
+  prefs.Save();
+  WriteWindowPlacement("MainWindow", {10, 20, 800, 600, 2});
+
+  QSettings stored(QString::fromStdString(ConfigFile()), QSettings::IniFormat);
+  QStringList keys = stored.allKeys();
+  keys.sort();
+  std::string listed;
+  for (const QString& key : keys) listed += (key + "=" + stored.value(key).toString() + "\n").toStdString();
+  std::ifstream golden(PV_TEST_DATA "/settings/saved_keys.txt");
+  std::stringstream expected;
+  expected << golden.rdbuf();
+  ASSERT_FALSE(expected.str().empty());
+  EXPECT_EQ(listed, expected.str());
 }
 
 TEST_F(PrefsTest, BadValuesFallBackToDefaults)

@@ -99,6 +99,19 @@ TEST_F(ViewerTest, FitToWidthMovesTheZoomToTheNearestStep)
   EXPECT_EQ(Text(Form->lblZoom), "10%");
 }
 
+TEST_F(ViewerTest, FitToHeightSizesATallPhotoByTheViewsHeight)
+{
+  WriteDisc({{"Tall", {{"tall.jpg", "Tall", 100, 2400}}}});
+  CreateForm();
+  ASSERT_TRUE(Form->sbFitHeight->isChecked());
+
+  // 2400 pixels in a 400-pixel view: 1/6, step -78 (the view's width would give 1/4, step -60).
+  Form->FImgView->resize(600, 400);
+  EXPECT_EQ(Form->TrackBar1->value(), -78);
+  EXPECT_NEAR(Form->FImgView->Scale(), 0.16596f, 0.00001f);
+  EXPECT_EQ(Text(Form->lblZoom), "17%");
+}
+
 TEST_F(ViewerTest, ZoomTrackBarAndOriginalSize)
 {
   WriteDisc({{"Wide", {{"wide.jpg", "Wide", 3000, 100}}}});

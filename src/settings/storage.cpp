@@ -1,4 +1,4 @@
-#include "organizer/storage.h"
+#include "settings/storage.h"
 
 #include <filesystem>
 #include <system_error>
@@ -12,11 +12,10 @@ namespace pv {
 
 namespace {
 
-std::string CreatedFolder(std::string folder)
+void CreateFolder(const std::string& folder)
 {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  return folder;
 }
 
 } // namespace
@@ -36,12 +35,16 @@ std::string BaseFolderOf(const std::string& baseDir)
   return baseDir.empty() ? DefaultBaseFolder() : WithSeparator(baseDir);
 }
 
+TStorageFolders StorageFoldersOf(const std::string& base)
+{
+  const std::string albums = WithSeparator(WithSeparator(base) + "Albums");
+  return {albums, WithSeparator(WithSeparator(base) + "Images"), WithSeparator(albums + "Thumbs")};
+}
+
 TStorageFolders MakeStorageFolders(const std::string& base)
 {
-  TStorageFolders folders;
-  folders.AlbumDir = CreatedFolder(WithSeparator(base + "Albums"));
-  folders.ImageDir = CreatedFolder(WithSeparator(base + "Images"));
-  folders.ThumbDir = CreatedFolder(WithSeparator(folders.AlbumDir + "Thumbs"));
+  TStorageFolders folders = StorageFoldersOf(base);
+  for (const std::string* folder : {&folders.AlbumDir, &folders.ImageDir, &folders.ThumbDir}) CreateFolder(*folder);
   return folders;
 }
 

@@ -1,0 +1,216 @@
+// "pvdisc disc": the organizer's disc from a collection whose files the test writes byte by
+// byte, read back by independent ISO readers.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "pvdisc_fixture.h"
+
+namespace pv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string I32(uint32_t v)
+{
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+std::string I64(uint64_t v) { return I32(static_cast<uint32_t>(v)) + I32(static_cast<uint32_t>(v >> 32)); }
+std::string Str(const std::string& s) { return I32(static_cast<uint32_t>(s.size())) + s; }
+
+struct TPhotoFile {
+  std::string Name;
+  std::string Image;
+  std::string Thumb;
+};
+
+// One photo record, with reserved fields and notes that must reach the disc as they are.
+std::string PhotoRecord(const TPhotoFile& photo, const std::string& caption, const std::string& notes)
+{
+  return Str(photo.Name) + Str(caption) + Str("kept") + std::string("\x01\x02\x03\x04\x05\x06\x07\xff", 8) +
+         I32(static_cast<uint32_t>(photo.Image.size())) + I32(static_cast<uint32_t>(photo.Thumb.size())) +
+         I64(notes.size()) + notes;
+}
+
+// One album record: fileName is the name the record holds, whatever the file is called.
+std::string AlbumRecord(const std::string& title, const std::string& fileName, int32_t position,
+                        const std::vector<std::string>& photos)
+{
+  std::string record = Str(title) + Str("reserved") + Str(fileName) + I32(0xfffffffe) + I32(static_cast<uint32_t>(position)) +
+                       Str("Untitled") + I32(static_cast<uint32_t>(photos.size()));
+  for (const std::string& photo : photos) record += photo;
+  return record;
+}
+
+std::string AlbumList(const std::vector<std::string>& records)
+{
+  std::string bytes = I32(static_cast<uint32_t>(records.size()));
+  for (const std::string& record : records) bytes += I64(record.size()) + record;
+  return bytes;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// Short enough to print when a tree differs.
+std::string Digest(const std::string& bytes)
+{
+  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+}
+
+class PvdiscDisc : public PvdiscFixture {
+ protected:
+  PvdiscDisc()
+  {
+    const TPhotoFile beach{"beach.jpg", std::string(5000, 'b'), std::string(300, 'B')};
+    const TPhotoFile shared{"shared.jpg", std::string(2049, 's'), std::string(10, 'S')};
+    const TPhotoFile rose{"rose.jpg", std::string(7000, 'r'), std::string(700, 'R')};
+    for (const TPhotoFile& photo : {beach, shared, rose}) {
+      Write("base/Images/" + photo.Name, photo.Image);
+      Write("base/Albums/Thumbs/" + photo.Name, photo.Thumb);
+      Files["Images/" + photo.Name] = photo.Image;
+      Files["Thumbs/" + photo.Name] = photo.Thumb;
+    }
+    // Positions 2, 0, 1: the disc lists Garden, Empty, Holiday.
+    const std::vector<std::string> holiday = {PhotoRecord(beach, "On the beach", "Warm day\r\n\r\nNo wind\r\n"),
+                                              PhotoRecord(shared, "Both albums", "")};
+    Write("base/Albums/20040101120000.alb", AlbumRecord("Holiday", "renamed.alb", 2, holiday));
+    Holiday = AlbumRecord("Holiday", "20040101120000.alb", 2, holiday);
+    const std::vector<std::string> garden = {PhotoRecord(rose, "Rose", "Red\r\n"), PhotoRecord(shared, "Shared", "")};
+    Write("base/Albums/20040202120000.alb", AlbumRecord("Garden", "20040202120000.alb", 0, garden));
+    Garden = AlbumRecord("Garden", "20040202120000.alb", 0, garden);
+    Write("base/Albums/20040303120000.ALB", AlbumRecord("Empty", "", 1, {}));
+    Empty = AlbumRecord("Empty", "20040303120000.ALB", 1, {});
+    // Not an album file, and an image no album names: neither goes onto the disc.
+    Write("base/Albums/notes.txt", "x");
+    Write("base/Images/unused.jpg", "x");
+    Write("viewer/Albumscope", "the viewer program");
+  }
+
+  std::string Base() const { return temp.File("base"); }
+  std::string Iso() const { return temp.File("disc.iso"); }
+
+  // relative path -> digest of the content ("/" for a folder), as one reader extracts the image
+  std::map<std::string, std::string> Extract(const std::string& reader, const std::string& iso)
+  {
+    const std::string out = temp.File("out-" + reader);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const std::map<std::string, std::string> commands = {
+        {"xorriso", "xorriso -osirrox on -indev " + Quote(iso) + " -extract / " + Quote(out)},
+        {"7z", "7zz x -y " + Quote(iso) + " -o" + Quote(out)},
+        {"bsdtar", "bsdtar -xf " + Quote(iso) + " -C " + Quote(out)},
+    };
+    EXPECT_EQ(std::system(("LC_ALL=C.UTF-8 " + commands.at(reader) + " >/dev/null 2>&1").c_str()), 0) << reader;
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      std::string rel = fs::relative(entry.path(), out).string();
+      // A name without extension is recorded with a dot ("ALBUMSCO.;1"); some readers keep it.
+      if (rel.back() == '.') rel.pop_back();
+      tree[rel] = entry.is_directory() ? "/" : Digest(ReadAll(entry.path().string()));
+    }
+    return tree;
+  }
+
+  // What every reader must find on a disc of these albums with this title.
+  std::map<std::string, std::string> Expected(const std::vector<std::string>& albums, const std::string& title,
+                                              const std::string& viewer)
+  {
+    std::map<std::string, std::string> tree = {{"Images", "/"}, {"Thumbs", "/"}, {"Albumscope", Digest(viewer)}};
+    tree["Albums.dat"] = Digest(AlbumList(albums));
+    tree["autorun.inf"] = Digest("[autorun]\r\nopen=Albumscope\r\nicon=Albumscope\r\nlabel=" +
+                                 (title.empty() ? std::string("Photo Album Viewer") : title) + "\r\n");
+    if (!title.empty()) tree["title.txt"] = Digest(title + "\r\n");
+    for (const std::string& album : albums)
+      for (const auto& [path, bytes] : Files)
+        if (album.find(fs::path(path).filename().string()) != std::string::npos) tree[path] = Digest(bytes);
+    return tree;
+  }
+
+  std::map<std::string, std::string> Files;  // every photo's image and thumbnail
+  std::string Holiday, Garden, Empty;        // the records Albums.dat must hold
+};
+
+TEST_F(PvdiscDisc, ImageHoldsTheCollectionAsTheReadersSeeIt)
+{
+  const TRun run = Run("disc --base " + Quote(Base()) + " --title 'Holiday 2004' -o " + Quote(Iso()));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "CD created.\n");
+  const auto expected = Expected({Garden, Empty, Holiday}, "Holiday 2004", ReadAll(PV_BIN_DIR "/Resources/Albumscope"));
+  for (const char* reader : {"xorriso", "7z", "bsdtar"}) {
+    EXPECT_EQ(Extract(reader, Iso()), expected) << reader;
+    EXPECT_TRUE(ReadAll(temp.File(std::string("out-") + reader + "/Albums.dat")) == AlbumList({Garden, Empty, Holiday}))
+        << reader;
+  }
+  FILE* pipe = ::popen(("isoinfo -J -i " + Quote(Iso()) + " -x '/Albums.dat;1'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string joliet;
+  char buffer[4096];
+  while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) joliet.append(buffer, got);
+  ::pclose(pipe);
+  EXPECT_TRUE(joliet == AlbumList({Garden, Empty, Holiday})) << "isoinfo";
+  EXPECT_EQ(ReadAll(Iso()).substr(16 * 2048 + 40, 32), "Holiday 2004" + std::string(20, ' '));
+}
+
+TEST_F(PvdiscDisc, NamedAlbumsInTheirOrderWithTheBaseFromTheSettings)
+{
+  Write("config/Pictorvale/Pictorvale.conf", "[Prefs]\nBaseDir=" + Base() + "\n");
+  const std::string settings = "XDG_CONFIG_HOME=" + Quote(temp.File("config"));
+  const TRun run = Run("disc --album Holiday --album Garden --viewer " + Quote(temp.File("viewer/Albumscope")) + " -o " +
+                           Quote(Iso()),
+                       settings);
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(Extract("xorriso", Iso()), Expected({Holiday, Garden}, "", "the viewer program"));
+  EXPECT_EQ(ReadAll(Iso()).substr(16 * 2048 + 40, 32), "Pictorvale" + std::string(22, ' '));
+}
+
+TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
+{
+  struct Case {
+    std::string args;
+    int status;
+    std::string output;
+  };
+  const std::string base = " --base " + Quote(Base());
+  const Case cases[] = {
+      {"disc" + base + " --album Holiday --album Winter -o " + Quote(Iso()), 1,
+       "pvdisc: no album \"Winter\" in " + Base() + "/Albums/\n"},
+      {"disc --base " + Quote(temp.File("nothing")) + " -o " + Quote(Iso()), 1,
+       "pvdisc: no albums in " + temp.File("nothing") + "/Albums/\n"},
+      {"disc" + base + " --viewer " + Quote(temp.File("missing")) + " -o " + Quote(Iso()), 1,
+       "pvdisc: The viewer program " + temp.File("missing") + " is missing, so no disc is written.\n"},
+      {"disc" + base + " --title 123456789012345678901234567890123 -o " + Quote(Iso()), 2,
+       "pvdisc: the title is longer than 32 characters\n"},
+      {"disc" + base, 2, "pvdisc: disc needs either -o OUT.iso or --drive D:\n"},
+      {"disc" + base + " -o " + Quote(Iso()) + " --drive E:", 2, "pvdisc: disc needs either -o OUT.iso or --drive D:\n"},
+      {"disc" + base + " -o " + Quote(temp.File("no/such/disc.iso")), 1,
+       "pvdisc: Error: CAN'T CREATE FILE \"" + temp.File("no/such/disc.iso") + "\"\n"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = Run(c.args);
+    EXPECT_EQ(run.Status, c.status) << c.args;
+    EXPECT_EQ(run.Output.substr(0, run.Output.find('\n') + 1), c.output) << c.args;
+    EXPECT_FALSE(fs::exists(Iso())) << c.args;
+  }
+}
+
+TEST_F(PvdiscDisc, DriveGetsTheSameDiscAndAFullDiscIsRefused)
+{
+  TRun run = Run("disc --base " + Quote(Base()) + " --drive E: --test", Emulated("cd-r"));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "Test was successful.\n");
+  run = Run("disc --base " + Quote(Base()) + " --title Garden --drive e:", Emulated("cd-r"));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "CD created.\n");
+  EXPECT_EQ(Extract("7z", temp.File("disc.bin")),
+            Expected({Garden, Empty, Holiday}, "Garden", ReadAll(PV_BIN_DIR "/Resources/Albumscope")));
+  run = Run("disc --base " + Quote(Base()) + " --drive E:", Emulated("cd-r"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Output, "pvdisc: Not enough free space on CD!\n");
+}
+
+} // namespace
+
+} // namespace pv
