@@ -274,12 +274,16 @@ private:
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setMinimumDuration(0);
-    QObject::connect(&dialog, &QProgressDialog::canceled, [&] {
-      if (cancelled) return;
+    // The Cancel button, Escape and closing the dialog all ask the device to stop.
+    const auto cancel = [&] {
+      if (cancelled || finished) return;
       cancelled = true;
       dialog.setLabelText("Cancelling...");
+      dialog.show();
       sane_cancel(handle);
-    });
+    };
+    QObject::connect(&dialog, &QProgressDialog::canceled, cancel);
+    QObject::connect(&dialog, &QDialog::rejected, cancel);
     QEventLoop loop;
     QTimer poll;
     poll.callOnTimeout([&] {

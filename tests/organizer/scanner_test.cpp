@@ -1,5 +1,4 @@
 // Scanning: the frames a scanner delivers, and SANE's own "test" backend as a real source.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,15 +116,10 @@ protected:
   {
     static TTempFolder config;
     std::ofstream(config.Path() + "/dll.conf") << "test\n";
+    // A slow device, so a scan can be cancelled while it reads: 4 KB per read, 1 ms after each.
+    std::ofstream(config.Path() + "/test.conf")
+        << "read-limit true\nread-limit-size 4096\nread-delay true\nread-delay-duration 1000\n";
     ::setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
-  }
-
-  // Settings of the test backend for the tests that follow; empty for its defaults.
-  static void SetTestBackend(const std::string& settings)
-  {
-    const std::string file = std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf";
-    if (settings.empty()) std::remove(file.c_str());
-    else std::ofstream(file) << settings;
   }
 
   // Runs answer on the next modal dialog; records that one showed.
@@ -194,25 +189,22 @@ TEST_F(SaneTest, CancelAndMissingDevicesScanNothing)
 
 TEST_F(SaneTest, CancelDuringTheScanStopsItAndSaysSo)
 {
-  // A slow device: a few bytes per read and a pause after each.
-  SetTestBackend("read-limit true\nread-limit-size 256\nread-delay true\nread-delay-duration 10000\n");
   auto scanner = MakeSaneScanner();
   QTimer cancel;
   cancel.callOnTimeout([&cancel] {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
         cancel.stop();
-        progress->cancel();
+        progress->findChild<QPushButton*>()->click();
       }
   });
   AnswerNext([&cancel](QDialog* dialog) {
-    dialog->findChild<QDoubleSpinBox*>("resolution")->setValue(75);
+    dialog->findChild<QDoubleSpinBox*>("resolution")->setValue(600);  // over 1,000 reads
     dialog->accept();
     cancel.start(20);
   });
   TBitmap32 image;
   EXPECT_FALSE(scanner->Acquire("test:0", nullptr, image));
-  SetTestBackend("");
   EXPECT_EQ(scanner->LastError(), "The scan was cancelled.");
   EXPECT_TRUE(image.Empty());
 }
