@@ -1,6 +1,8 @@
 #include "imaging/jpegfile.h"
 
+#include "imaging/exif.h"
 #include "imaging/imageerror.h"
+#include "imaging/orientation.h"
 #include "imaging/prefault.h"
 
 #include <algorithm>
@@ -105,6 +107,7 @@ struct TDecompressor {
   TErrorMgr Err;
   jpeg_progress_mgr Progress{};
   bool Cmyk = false;
+  TOrientation Orientation = orUpright;
 
   TDecompressor()
   {
@@ -116,6 +119,22 @@ struct TDecompressor {
   TDecompressor(const TDecompressor&) = delete;
   TDecompressor& operator=(const TDecompressor&) = delete;
 };
+
+TOrientation StoredOrientation(const jpeg_decompress_struct& cinfo)
+{
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    const std::string_view payload(reinterpret_cast<const char*>(m->data), m->data_length);
+    if (IsExifPayload(payload)) return OrientationFromExif(ReadExif(payload).Orientation);
+  }
+  return orUpright;
+}
+
+// The picture's full size once turned upright.
+TImageSize UprightSize(const jpeg_decompress_struct& cinfo, TOrientation orientation)
+{
+  const int width = int(cinfo.image_width), height = int(cinfo.image_height);
+  return SwapsSides(orientation) ? TImageSize{height, width} : TImageSize{width, height};
+}
 
 // Reads the headers and starts decoding at the scale fitBox asks for, refusing images over
 // maxPixels before anything big is allocated. Returns false with the cause in d.Err.Message.
@@ -130,6 +149,7 @@ bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::si
     jpeg_stdio_src(&cinfo, file);
   else
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
   jpeg_read_header(&cinfo, TRUE);
 
   switch (cinfo.jpeg_color_space) {
@@ -154,7 +174,9 @@ bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::si
                   cinfo.image_width, cinfo.image_height, static_cast<long long>(maxPixels));
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), cause);
   }
-  cinfo.scale_num = unsigned(JpegScaleEighths({int(cinfo.image_width), int(cinfo.image_height)}, fitBox));
+  // The box holds the upright picture.
+  d.Orientation = StoredOrientation(cinfo);
+  cinfo.scale_num = unsigned(JpegScaleEighths(UprightSize(cinfo, d.Orientation), fitBox));
   cinfo.scale_denom = 8;
   jpeg_calc_output_dimensions(&cinfo);
   // Bounds libjpeg's own buffers.
@@ -216,7 +238,8 @@ TImageSize Load(const std::string& name, std::FILE* file, const unsigned char* d
     out.Delete();
     throw EImageError(name, d.Err.Message);
   }
-  return {int(d.Info.image_width), int(d.Info.image_height)};
+  ApplyOrientation(out, d.Orientation);
+  return UprightSize(d.Info, d.Orientation);
 }
 
 struct TFileCloser {
@@ -292,14 +315,20 @@ TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::stri
   return result;
 }
 
-void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality)
+void WriteJpegFile(const std::string& fileName, std::string_view bytes)
 {
-  if (bitmap.Empty()) throw EImageError(fileName, "cannot write an empty image");
   // Renaming over a read-only file would succeed, so refuse it as writing into it would.
   std::error_code ec;
   const auto perms = std::filesystem::status(fileName, ec).permissions();
   if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
     throw EImageError(fileName, "the file is read-only");
+  // The photo on disk is either the old one or the new one, even after a crash.
+  if (!WriteFileAtomically(fileName, bytes)) throw EImageError(fileName, std::strerror(errno));
+}
+
+void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality, const TJpegSegments& keep)
+{
+  if (bitmap.Empty()) throw EImageError(fileName, "cannot write an empty image");
   jpeg_compress_struct cinfo{};
   TErrorMgr err;
   InitErrors(err);
@@ -310,9 +339,7 @@ void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality)
   jpeg_destroy_compress(&cinfo);
   const std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
   if (!ok) throw EImageError(fileName, err.Message);
-  // The photo on disk is either the old one or the new one, even after a crash.
-  if (!WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(bytes), size)))
-    throw EImageError(fileName, std::strerror(errno));
+  WriteJpegFile(fileName, WithSegments(std::string_view(reinterpret_cast<const char*>(bytes), size), keep));
 }
 
 } // namespace pv

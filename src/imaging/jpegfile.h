@@ -3,10 +3,12 @@
 #pragma once
 
 #include "imaging/bitmap32.h"
+#include "imaging/jpegsegments.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pv {
 
@@ -18,6 +20,7 @@ struct TImageSize {
   bool operator==(const TImageSize&) const = default;
 };
 
+// Pixels come out upright: the EXIF orientation, if any, is applied.
 // Images with more pixels than maxPixels (at full size) are refused before any buffer is
 // allocated.
 TBitmap32 LoadJpeg(const std::string& fileName, std::int64_t maxPixels = MaxBitmapPixels);
@@ -29,7 +32,8 @@ TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::stri
 // photo of the same size costs no fresh memory. With a non-empty fitBox the picture comes out
 // at the smallest DCT scale (1/8, 1/4, 1/2, 1/1) that still covers the picture fitted into the
 // box (a side of 0 does not limit); a fitted picture thus never needs more than the decode and
-// one shrink by less than half. Returns the full size of the picture. On failure out is empty.
+// one shrink by less than half. Returns the full upright size of the picture. On failure out
+// is empty.
 TImageSize LoadJpeg(const std::string& fileName, TBitmap32& out, TImageSize fitBox = {},
                     std::int64_t maxPixels = MaxBitmapPixels);
 TImageSize LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name, TBitmap32& out,
@@ -39,8 +43,11 @@ TImageSize LoadJpegFromMemory(const void* data, std::size_t size, const std::str
 int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox);
 
 // Writes bitmap (alpha ignored) at the quality given by the low 8 bits of quality, clamped by
-// libjpeg to 1..100. The file is written beside its target and renamed over it, so an
-// existing file is either replaced whole or left as it was.
-void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality);
+// libjpeg to 1..100, with the metadata segments keep. The file is written beside its target
+// and renamed over it, so an existing file is either replaced whole or left as it was.
+void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality, const TJpegSegments& keep = {});
+
+// Writes finished JPEG bytes the same way; a read-only target is refused.
+void WriteJpegFile(const std::string& fileName, std::string_view bytes);
 
 } // namespace pv

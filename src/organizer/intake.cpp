@@ -57,6 +57,7 @@ bool TMainForm::LoadImage(const std::string& path, bool show)
   FWorkImage = std::move(image);
   FImageSource = isFile;
   FImageFile = path;
+  FImageOrigin = ReadPhotoSource(path);
   if (show) {
     FImgView->SetBitmap(FWorkImage);
   }
@@ -203,17 +204,16 @@ bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
 
 std::string TMainForm::StoreImageFile()
 {
-  const int quality = TPrefs().Quality;
   if (FImageSource == isNone) {  // scanned: no file yet
     FImageFile = NewImageName();
-    SaveJpeg(FWorkImage, FImageFile, quality);
+    SaveWorkImage(FImageFile);
     return BareName(FImageFile);
   }
   const std::string name = BareName(FImageFile);
   if (FImageFile.substr(0, FImageFile.size() - name.size()) == FImageDir) {
     // Already in the Images folder: a duplicate's copy, or a file opened from there.
     if (FImageChanged) {
-      SaveJpeg(FWorkImage, FImageFile, quality);
+      SaveWorkImage(FImageFile);
       FImageChanged = false;
     }
     return name;
@@ -221,7 +221,7 @@ std::string TMainForm::StoreImageFile()
   std::string target = FImageDir + name;
   if (FileExists(target)) target = NewImageName();
   if (FImageChanged) {
-    SaveJpeg(FWorkImage, target, quality);
+    SaveWorkImage(target);
     FImageChanged = false;
   } else {
     CopyFileIfFree(FImageFile, target);
@@ -238,7 +238,7 @@ bool TMainForm::AddImageToAlbum()
 
   auto photo = std::make_unique<TPhoto>();
   {
-    TPhotoForm form(this, *photo, &FWorkImage);
+    TPhotoForm form(this, *photo, &FWorkImage, FImageOrigin.Exif);
     if (form.exec() != QDialog::Accepted) return false;
   }
   TBusyCursor busy;
@@ -259,6 +259,7 @@ bool TMainForm::AddImageToAlbum()
   FWorkImage.Delete();
   FImageSource = isNone;
   FImageFile.clear();
+  FImageOrigin = {};
   FImageChanged = false;
   FAlbumTree->Select(node);
   FAlbumsChanged = true;
@@ -290,6 +291,7 @@ void TMainForm::ScanItemClick()
   }
   FImageSource = isNone;
   FImageFile.clear();
+  FImageOrigin = {};
   FImageChanged = false;
   FWorkImage = std::move(scanned);
   FImgView->SetBitmap(FWorkImage);
