@@ -3,7 +3,7 @@
 // stay in the page cache between runs, so both sides measure the copy path, not the disk.
 #include "burner/discburner.h"
 #include "burner/dispatcherqueue.h"
-#include "burner/imagetree.h"
+#include "iso/imagetree.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "burner/isoimage.h"
-#include "burner/scsidevice.h"
+#include "device/scsidevice.h"
+#include "iso/isoimage.h"
 
 namespace pv {
 

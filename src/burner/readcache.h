@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "burner/isoimage.h"
+#include "iso/isoimage.h"
 
 namespace pv {
 

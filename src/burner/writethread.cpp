@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "burner/aspiloader.h"
 #include "burner/discburner.h"
 #include "burner/dispatcher.h"
 #include "burner/pipelinepriority.h"
-#include "burner/ptemulation.h"
 #include "burner/readcache.h"
+#include "device/aspiloader.h"
+#include "device/ptemulation.h"
 
 namespace pv {
 

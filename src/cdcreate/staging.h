@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "burner/layout.h"
+#include "iso/layout.h"
 #include "model/album.h"
 
 namespace pv {

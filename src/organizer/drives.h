@@ -1,7 +1,7 @@
 #pragma once
 // The organizer's link to the disc drives: it starts the drive layer and tells the first-run
 // defaults which drives there are.
-#include "burner/scsidevice.h"
+#include "device/scsidevice.h"
 #include "settings/prefs.h"
 
 namespace pv {

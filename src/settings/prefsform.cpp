@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "burner/scsidevice.h"
+#include "device/scsidevice.h"
 #include "widgets/help.h"
 #include "widgets/hint.h"
 

@@ -19,8 +19,9 @@
 
 #include "burner/discburner.h"
 #include "burner/dispatcherqueue.h"
-#include "burner/imagetree.h"
 #include "cdcreate/discwriter.h"
+#include "emulator/emulatedsetting.h"
+#include "iso/imagetree.h"
 #include "model/album.h"
 #include "platform/files.h"
 #include "progress.h"
@@ -329,6 +330,7 @@ int ListDrives()
 int main(int argc, char** argv)
 {
   std::signal(SIGINT, [](int) { Interrupted = true; });
+  UseEmulatedDrivesFromEnvironment();
   try {
     const TOptions options = ParseOptions(argc, argv);
     if (options.Command == "help") {

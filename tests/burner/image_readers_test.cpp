@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "../temp_folder.h"
-#include "burner/imagetree.h"
-#include "image_support.h"
+#include "burner_rig.h"
+#include "iso/imagetree.h"
 
 namespace pv {
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../device/transport_reset.h"
 #include "../temp_folder.h"
-#include "burner/aspiloader.h"
-#include "burner/emulateddrive.h"
-#include "burner/ptemulation.h"
-#include "image_support.h"
-#include "transport_reset.h"
+#include "burner_rig.h"
+#include "device/aspiloader.h"
+#include "device/ptemulation.h"
+#include "emulator/emulateddrive.h"
 
 namespace pv {
 

@@ -7,7 +7,7 @@
 
 #include "../temp_folder.h"
 #include "burner/readcache.h"
-#include "image_support.h"
+#include "burner_rig.h"
 
 namespace pv {
 

@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "burner/aspiloader.h"
-#include "burner/emulateddrive.h"
-#include "burner/ptemulation.h"
+#include "../device/transport_reset.h"
+#include "device/aspiloader.h"
+#include "device/ptemulation.h"
+#include "emulator/emulateddrive.h"
 #include "imaging/bitmap32.h"
 #include "imaging/jpegfile.h"
 #include "model/album.h"
 #include "platform/files.h"
 #include "temp_folder.h"
-#include "../burner/transport_reset.h"
 
 namespace pv {
 

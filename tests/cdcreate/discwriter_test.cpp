@@ -7,6 +7,7 @@
 #include "burner/dispatcherqueue.h"
 #include "cd_fixture.h"
 #include "cdcreate/discwriter.h"
+#include "emulator/emulatedsetting.h"
 #include "model/albumlist.h"
 #include "settings/prefs.h"
 
@@ -157,13 +158,15 @@ TEST_F(DiscWriter, AbortStopsTheDiscWrite)
   EXPECT_TRUE(Burner.Root().Entries.empty());
 }
 
-// The recorder pvdesk finds when PICTORVALE_EMULATED_DRIVE is set. The setting is read once per
-// process, so this is the only test here that reaches the drives without a pass-through of its own.
+// The recorder pvdesk finds when PICTORVALE_EMULATED_DRIVE is set at its start. The installed
+// recorders stay for the process, so this is the only test here that reaches the drives without a
+// pass-through of its own.
 TEST_F(DiscWriter, DiscOnTheRecorderOfTheEnvironmentSetting)
 {
   ::setenv("PICTORVALE_EMULATED_DRIVE", ("Y:cd-r:" + Scratch("env.disc")).c_str(), 1);
-  ASSERT_TRUE(Burner.InitializeASPI(true));
+  UseEmulatedDrivesFromEnvironment();
   ::unsetenv("PICTORVALE_EMULATED_DRIVE");
+  ASSERT_TRUE(Burner.InitializeASPI(true));
   ASSERT_EQ(Burner.DeviceList.size(), 1u);
   EXPECT_EQ(DriveTextOf(Burner.DeviceList[0]), "Y:");
   ASSERT_TRUE(Writer.SelectWriter('Y', false));

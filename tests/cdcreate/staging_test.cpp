@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "burner/isoimage.h"
 #include "cd_fixture.h"
 #include "cdcreate/staging.h"
+#include "iso/isoimage.h"
 #include "model/albumlist.h"
 
 namespace pv {

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "burner/emulateddrive.h"
+#include "emulator/emulateddrive.h"
 
 using namespace pv;
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "burner/isoimage.h"
+#include "iso/isoimage.h"
 
 using namespace pv;
 

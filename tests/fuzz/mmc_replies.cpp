@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "burner/aspiloader.h"
-#include "burner/mmcreplies.h"
-#include "burner/scsidevice.h"
+#include "device/aspiloader.h"
+#include "device/mmcreplies.h"
+#include "device/scsidevice.h"
 
 using namespace pv;
 

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../burner/transport_fakes.h"
-#include "burner/scsidevice.h"
+#include "../device/transport_fakes.h"
+#include "device/scsidevice.h"
 #include "temp_folder.h"
 
 namespace pv {

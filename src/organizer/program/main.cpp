@@ -2,10 +2,12 @@
 // --create-cd to go straight to the CD window.
 #include <QApplication>
 
+#include "emulator/emulatedsetting.h"
 #include "organizer/mainform.h"
 
 int main(int argc, char* argv[])
 {
+  pv::UseEmulatedDrivesFromEnvironment();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Pictorvale");
   pv::TMainForm form;

@@ -1,0 +1,184 @@
+#include "iso/layout.h"
+
+#include <sys/stat.h>
+
+#include "iso/isonames.h"
+#include "platform/shortname.h"
+
+namespace pv {
+
+std::string UpperCase(std::string Text)
+{
+  for (char& c : Text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return Text;
+}
+
+TDiscLayout::TDiscLayout()
+{
+  ResetLayout(65535, 8191);
+}
+
+void TDiscLayout::Log(const std::string& Text, uint8_t Level) const
+{
+  if (OnLayoutLog) OnLayoutLog(Text, Level);
+}
+
+void TDiscLayout::ResetLayout(int MaxFiles, int MaxDirs)
+{
+  FTimeZoneOffset = StandardTimeZoneOffset();
+  FDirs.clear();
+  FFiles.clear();
+  FDirByPathKey.clear();
+  FShortNames.clear();
+  FMaxFiles = MaxFiles;
+  FMaxDirs = MaxDirs;
+  auto root = std::make_unique<TDEntry>();
+  root->PathKey.push_back('\\');
+  root->Parent = root.get();
+  FDirs.push_back(std::move(root));
+}
+
+TDEntry* TDiscLayout::FindLayoutDirectory(const std::string& Path) const
+{
+  if (Path.empty() || Path == "\\") return FDirs.front().get();
+  std::string key = Path;
+  if (key.back() == '\\') key.pop_back();
+  const auto found = FDirByPathKey.find(UpperCase(key));
+  return found == FDirByPathKey.end() ? nullptr : found->second;
+}
+
+TDEntry* TDiscLayout::ForceLayoutDirectory(const std::string& Path)
+{
+  if (TDEntry* found = FindLayoutDirectory(Path)) return found;
+  const size_t slash = Path.rfind('\\');
+  const std::string parentPath = slash == std::string::npos ? std::string() : Path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+  if (!FindLayoutDirectory(parentPath)) ForceLayoutDirectory(parentPath);
+  TDEntry* parent = FindLayoutDirectory(parentPath);
+  if (!parent) return nullptr;
+  // "\A\" names A itself.
+  if (name.empty()) return parent;
+  return CreateDirectory(*parent, name);
+}
+
+TFEntry* TDiscLayout::NewEntry()
+{
+  if (static_cast<int>(FFiles.size()) >= FMaxFiles) {
+    Log("MAXIMUM FILES CAN BE " + std::to_string(FMaxFiles), 3);
+    return nullptr;
+  }
+  FFiles.push_back(std::make_unique<TFEntry>());
+  return FFiles.back().get();
+}
+
+TDEntry* TDiscLayout::CreateDirectory(TDEntry& Parent, std::string Name)
+{
+  if (!Name.empty() && Name.front() == '\\') Name.erase(0, 1);
+  if (!Name.empty() && Name.back() == '\\') Name.pop_back();
+  std::string shortName = UpperCase(Name).substr(0, 13);
+  for (char& c : shortName) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 33 || u > 122) c = '_';
+  }
+  const std::string pathKey = (&Parent == FDirs.front().get() ? std::string() : Parent.PathKey) + "\\" + UpperCase(Name);
+  if (const auto found = FDirByPathKey.find(pathKey); found != FDirByPathKey.end()) return found->second;
+  if (static_cast<int>(FDirs.size()) >= FMaxDirs) {
+    Log("MAXIMUM DIRECTORIES CAN BE " + std::to_string(FMaxDirs), 3);
+    return nullptr;
+  }
+  TFEntry* entry = NewEntry();
+  if (!entry) return nullptr;
+
+  FDirs.push_back(std::make_unique<TDEntry>());
+  TDEntry& dir = *FDirs.back();
+  dir.Parent = &Parent;
+  dir.LongName = Name;
+  dir.ShortName = shortName;
+  dir.PathKey = pathKey;
+  FDirByPathKey.emplace(pathKey, &dir);
+
+  entry->ShortName = shortName;
+  entry->LongName = Name;
+  entry->Attributes = faDirectory;
+  entry->Directory = &dir;
+  entry->FileDate = FileDateOf(std::time(nullptr));
+  Parent.Entries.push_back(entry);
+  Parent.EntryByName.emplace(UpperCase(Name), entry);
+  return &dir;
+}
+
+int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::string& Source)
+{
+  TDEntry* directory = FindLayoutDirectory(Destination);
+  if (!directory) {
+    Log("INVALID DESTINATION PATH", 4);
+    return 0;
+  }
+  struct stat info {};
+  // Only regular files carry data; a folder or a device node is no file to add.
+  if (::stat(Source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 255;
+  TFoundFile found;
+  const size_t slash = Source.find_last_of('/');
+  found.Name = slash == std::string::npos ? Source : Source.substr(slash + 1);
+  found.Size = info.st_size;
+  found.WriteTime = info.st_mtime;
+  AddFileEntry(*directory, found, Source);
+  return 1;
+}
+
+std::string TDiscLayout::ShortNameOf(const std::string& Folder, const std::string& Name)
+{
+  auto listed = FShortNames.find(Folder);
+  if (listed == FShortNames.end()) listed = FShortNames.emplace(Folder, pv::ListShortNames(Folder)).first;
+  auto alias = listed->second.find(Name);
+  // A name that needs an alias but has none came into the folder after it was listed.
+  if (alias == listed->second.end() && !pv::IsShortName(Name)) {
+    listed->second = pv::ListShortNames(Folder);
+    alias = listed->second.find(Name);
+  }
+  return alias == listed->second.end() ? UpperCase(Name) : alias->second;
+}
+
+void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, const std::string& Source)
+{
+  // A data length field holds 32 bits; a larger file cannot be recorded in one extent.
+  if (Found.Size > 0xFFFFFFFFLL) {
+    Log("FILE TOO LARGE FOR THE IMAGE \"" + Source + "\"", 3);
+    return;
+  }
+  const auto existing = Directory.EntryByName.find(UpperCase(Found.Name));
+  const size_t slash = Source.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Source.substr(0, slash);
+  std::string shortName = ShortNameOf(folder, Found.Name);
+  std::string longName = Found.Name;
+  if ((Found.Attributes & faDirectory) == 0) {
+    if (shortName.find('.') == std::string::npos) shortName += '.';
+    if (longName.find('.') == std::string::npos) longName += '.';
+  }
+  TIsoDateTime date = FileDateOf(Found.WriteTime);
+  bool skip = CharacterCount(longName) >= 128;
+  if (OnAddFile) OnAddFile(Source, longName, shortName, date, Found.Attributes, Found.Size, skip);
+  if (skip) return;
+
+  TFEntry* entry = nullptr;
+  if (existing != Directory.EntryByName.end()) {
+    // The first file of a name stays, and a file never takes a directory's place.
+    if (!ReplaceFile || existing->second->Directory) return;
+    entry = existing->second;
+  } else {
+    entry = NewEntry();
+    if (!entry) return;
+    Directory.Entries.push_back(entry);
+  }
+  entry->ShortName = UpperCase(shortName);
+  entry->LongName = longName;
+  entry->ISOLength = Found.Size;
+  entry->JolietLength = Found.Size;
+  entry->Attributes = Found.Attributes;
+  entry->FileDate = date;
+  entry->SourcePath = Source;
+  Directory.EntryByName.emplace(UpperCase(longName), entry);
+}
+
+} // namespace pv
