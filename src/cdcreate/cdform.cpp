@@ -251,6 +251,11 @@ void TCDForm::FormActivate()
     if (answer == QMessageBox::Ok && WaitForDisc()) {
       lblMessage->setText("Checking CD-R size...");
       FCapacity = FBurner.GetFreeBlocks();
+      // Where the drive cannot simulate, a "test" would really write the disc.
+      if (!FBurner.CanTestWrite(FBurner.GetDiscType())) {
+        cxTestBurn->setChecked(false);
+        cxTestBurn->setEnabled(false);
+      }
       lblMessage->clear();
       FBurner.PreventAllowRemoval(true);
     } else {

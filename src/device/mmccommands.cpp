@@ -367,6 +367,12 @@ bool TSCSIDevice::WaitUnitReady(int32_t TotalMs, int32_t IntervalMs) {
   return true;
 }
 
+bool TSCSIDevice::CanTestWrite(TDiscType DiscType) const {
+  const bool simulating = DiscType == dtCDR || DiscType == dtCDRW || DiscType == dtDDCDR || DiscType == dtDDCDRW ||
+                          IsDVDMinusType(DiscType);
+  return simulating && (Capabilities & capTestWrite);
+}
+
 bool TSCSIDevice::SendTimeStamp(const std::tm& When) {
   uint8_t stamp[22] = {};
   PutBE16(stamp, 0x0014);

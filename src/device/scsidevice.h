@@ -146,6 +146,9 @@ class TSCSIDevice {
   uint8_t GetLastSessionNumber();
   uint32_t GetFreeBlocks();
   bool WaitUnitReady(int32_t TotalMs, int32_t IntervalMs);
+  // Whether the drive can simulate a write on a disc of the type: CD and DVD-R/-RW media
+  // can on a drive with test-write support; on DVD+RW and DVD-RAM a "test" really writes.
+  bool CanTestWrite(TDiscType DiscType) const;
   bool SendTimeStamp(const std::tm& When);  // When in local time
 
  private:
