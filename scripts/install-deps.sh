@@ -5,9 +5,10 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libjpeg62-turbo-dev libsane-dev
+  qt6-base-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libsane-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs time
+  desktop-file-utils appstream man-db dpkg-dev
   fonts-dejavu-core
 )
 

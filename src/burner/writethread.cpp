@@ -190,15 +190,18 @@ void TThWrite::CloseDisc()
     b.SynchronizeCache(1800000, true);
     b.DeviceFreeBufferSize = b.DeviceBufferSize;
     // The lead-out takes up to the 30 minutes of the cache flush; a drive that never answers
-    // again does not hold the write forever.
-    for (int waited = 0; !b.RefreshDiscInformation() && waited < 1800; ++waited) {
+    // again does not hold the write forever, and its disc is no finished disc.
+    bool ready = false;
+    for (int waited = 0; !(ready = b.RefreshDiscInformation()) && waited < 1800; ++waited) {
       b.DeviceFreeBufferSize -= b.DeviceBufferSize / 960;
       b.Sleep(1000);
     }
+    if (!ready && !Failed()) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
   } else {
     finalizing();
     if (!b.SynchronizeCache(120000, false)) b.SynchronizeCache(120000, true);
-    b.WaitUnitReady(1800000, 2000);
+    // A drive still busy with its cache after the wait would not close the session either.
+    if (!b.WaitUnitReady(1800000, 2000) && !Failed()) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
   }
   if (FDiscType != dtDVDRAM) b.ReadBufferCapacity(total, free);
   if (Failed()) return;

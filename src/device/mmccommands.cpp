@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/scsidevice.h"
+#include "device/scsitexts.h"
 
 namespace pv {
 
@@ -331,11 +332,17 @@ bool TSCSIDevice::WaitUnitReady(int32_t TotalMs, int32_t IntervalMs) {
   uint8_t sense[40] = {};
   int32_t remaining = TotalMs;
   const auto notReady = [&] { return LastSense[12] == 0x04; };
+  // Whoever gives up on the drive shows why: the last not-ready answer it gave.
+  const auto timedOut = [&] {
+    if (LastError.empty() && sense[2] != 0)
+      LastError = SenseKeyText(sense) + " (" + AdditionalSenseText(sense[12], sense[13]) + ")";
+    return false;
+  };
   if (DvdRwQuirk) {
     do {
       Sleep(IntervalMs);
       remaining -= IntervalMs;
-      if (remaining < 0) return false;
+      if (remaining < 0) return timedOut();
       TestUnitReady(5000);
     } while (notReady());
   }
@@ -346,21 +353,21 @@ bool TSCSIDevice::WaitUnitReady(int32_t TotalMs, int32_t IntervalMs) {
       Sleep(IntervalMs);
       RefreshDiscInformation();
       remaining -= IntervalMs;
-      if (remaining < 0) return false;
+      if (remaining < 0) return timedOut();
     } while (notReady());
   }
   if (TestUnitReady(5000) && sense[12] == 0) return true;
   do {
     Sleep(IntervalMs);
     remaining -= IntervalMs;
-    if (remaining < 0) return false;
+    if (remaining < 0) return timedOut();
     TestUnitReady(5000);
   } while (notReady());
   do {
     std::fill(std::begin(sense), std::end(sense), 0);
     RequestSense(sense, sizeof sense);
     remaining -= IntervalMs;
-    if (remaining < 0) return false;
+    if (remaining < 0) return timedOut();
     if (sense[0] == 0xF0) sense[12] = 0x04;
     if (sense[12] == 0x04) Sleep(IntervalMs);
   } while (sense[12] != 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,7 @@
 
 namespace pv {
 
-TPhotoForm::TPhotoForm(QWidget* owner, TPhoto& photo, const TBitmap32* picture)
+TPhotoForm::TPhotoForm(QWidget* owner, TPhoto& photo, const TBitmap32* picture, const TExifInfo& exif)
     : TSmallDialog(owner, QStringLiteral("Photo Properties"), QSize(392, 213)),
       FPhoto(photo),
       FImageBitmap(picture),
@@ -25,6 +26,8 @@ TPhotoForm::TPhotoForm(QWidget* owner, TPhoto& photo, const TBitmap32* picture)
       edCaption(new QLineEdit(this)),
       Label2(new QLabel(QStringLiteral("Additional Notes:"), this)),
       memPhoto(new QPlainTextEdit(this)),
+      lblDateTaken(new QLabel(QString::fromStdString(exif.DateTaken), this)),
+      lblCamera(new QLabel(QString::fromStdString(exif.Camera), this)),
       btnOk(MakeButton(QStringLiteral("&Ok"), QStringLiteral("Accept the photo information"))),
       btnCancel(MakeButton(QStringLiteral("&Cancel"),
                            QStringLiteral("Close without saving photo information")))
@@ -43,6 +46,15 @@ TPhotoForm::TPhotoForm(QWidget* owner, TPhoto& photo, const TBitmap32* picture)
   fields->addWidget(edCaption);
   fields->addWidget(Label2);
   fields->addWidget(memPhoto);
+  auto* taken = new QFormLayout;
+  taken->addRow(QStringLiteral("Date Taken:"), lblDateTaken);
+  taken->addRow(QStringLiteral("Camera:"), lblCamera);
+  taken->setRowVisible(lblDateTaken, !exif.DateTaken.empty());
+  taken->setRowVisible(lblCamera, !exif.Camera.empty());
+  for (QLabel* value : {lblDateTaken, lblCamera}) value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  fields->addLayout(taken);
+  const int shownRows = int(!exif.DateTaken.empty()) + int(!exif.Camera.empty());
+  if (shownRows > 0) setFixedHeight(height() + 24 * shownRows);
   auto* top = new QHBoxLayout;
   top->addWidget(FImage, 0, Qt::AlignTop);
   top->addLayout(fields);

@@ -1,7 +1,9 @@
 #pragma once
-// "Photo Properties": edits a photo's caption and notes in place.
+// "Photo Properties": edits a photo's caption and notes in place, and shows when and with which
+// camera it was taken, where its EXIF says so.
 #include "dialogs/smalldialog.h"
 #include "imaging/bitmap32.h"
+#include "imaging/exif.h"
 #include "model/photo.h"
 
 class QLabel;
@@ -20,7 +22,7 @@ class TPhotoForm : public TSmallDialog {
   Q_OBJECT
 public:
   // picture may be null; the photo changes only when the user accepts.
-  TPhotoForm(QWidget* owner, TPhoto& photo, const TBitmap32* picture);
+  TPhotoForm(QWidget* owner, TPhoto& photo, const TBitmap32* picture, const TExifInfo& exif = {});
 
 private:
   TPhoto& FPhoto;
@@ -32,6 +34,8 @@ public:
   QLineEdit* const edCaption;
   QLabel* const Label2;
   QPlainTextEdit* const memPhoto;
+  QLabel* const lblDateTaken;  // read-only; hidden with its caption when the EXIF lacks it
+  QLabel* const lblCamera;
   QPushButton* const btnOk;
   QPushButton* const btnCancel;
 

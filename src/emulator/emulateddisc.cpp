@@ -16,14 +16,15 @@ struct TMediaInfo {
   const char* Name;
   uint16_t Profile;
   uint32_t Capacity;
+  uint16_t BaseSpeed, MaxReadSpeed, MaxWriteSpeed;
 };
 
 constexpr TMediaInfo MediaTable[] = {
-    {TEmulatedMedia::CDR, "cd-r", 0x0009, 359849},
-    {TEmulatedMedia::CDRW, "cd-rw", 0x000A, 359849},
-    {TEmulatedMedia::DVDR, "dvd-r", 0x0011, 2298496},
-    {TEmulatedMedia::DVDPlusRW, "dvd+rw", 0x001A, 2295104},
-    {TEmulatedMedia::DVDRAM, "dvd-ram", 0x0012, 2236704},
+    {TEmulatedMedia::CDR, "cd-r", 0x0009, 359849, 176, 8467, 7056},          // 48x read, 40x write
+    {TEmulatedMedia::CDRW, "cd-rw", 0x000A, 359849, 176, 8467, 4234},        // 24x write
+    {TEmulatedMedia::DVDR, "dvd-r", 0x0011, 2298496, 1385, 22160, 22160},    // 16x
+    {TEmulatedMedia::DVDPlusRW, "dvd+rw", 0x001A, 2295104, 1385, 22160, 11080},  // 8x write
+    {TEmulatedMedia::DVDRAM, "dvd-ram", 0x0012, 2236704, 1385, 6925, 6925},  // 5x
 };
 
 const TMediaInfo& InfoOf(TEmulatedMedia Media) {
@@ -43,6 +44,9 @@ bool IsRandomAccessMedia(TEmulatedMedia Media) {
 uint16_t ProfileOf(TEmulatedMedia Media) { return InfoOf(Media).Profile; }
 uint32_t CapacityOf(TEmulatedMedia Media) { return InfoOf(Media).Capacity; }
 const char* MediaName(TEmulatedMedia Media) { return InfoOf(Media).Name; }
+uint16_t BaseSpeedOf(TEmulatedMedia Media) { return InfoOf(Media).BaseSpeed; }
+uint16_t MaxReadSpeedOf(TEmulatedMedia Media) { return InfoOf(Media).MaxReadSpeed; }
+uint16_t MaxWriteSpeedOf(TEmulatedMedia Media) { return InfoOf(Media).MaxWriteSpeed; }
 
 bool ParseMediaName(const std::string& Name, TEmulatedMedia& Media) {
   for (const TMediaInfo& info : MediaTable) {

@@ -17,6 +17,10 @@ bool IsCDMedia(TEmulatedMedia Media);
 bool IsRandomAccessMedia(TEmulatedMedia Media);
 uint16_t ProfileOf(TEmulatedMedia Media);
 uint32_t CapacityOf(TEmulatedMedia Media);
+// Speeds in kB/s: 1x of the medium, and the fastest a drive reads and writes it.
+uint16_t BaseSpeedOf(TEmulatedMedia Media);
+uint16_t MaxReadSpeedOf(TEmulatedMedia Media);
+uint16_t MaxWriteSpeedOf(TEmulatedMedia Media);
 // "cd-r", "cd-rw", "dvd-r", "dvd+rw", "dvd-ram"; false for anything else.
 bool ParseMediaName(const std::string& Name, TEmulatedMedia& Media);
 const char* MediaName(TEmulatedMedia Media);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "device/mmcreplies.h"
 
@@ -16,8 +19,6 @@ constexpr uint8_t StatusBusy = 0x08;
 
 constexpr uint8_t KeyNotReady = 0x02, KeyMediumError = 0x03, KeyIllegalRequest = 0x05;
 
-constexpr uint16_t MaxReadSpeed = 7056;   // 40x
-constexpr uint16_t MaxWriteSpeed = 7056;  // 40x
 constexpr uint16_t BufferKBytes = 2048;
 constexpr uint8_t WritePageLength = 0x32;
 
@@ -31,6 +32,31 @@ void PutMSF(uint8_t* p, uint32_t Lba) {
   p[1] = uint8_t(frames / 4500);
   p[2] = uint8_t(frames / 75 % 60);
   p[3] = uint8_t(frames % 75);
+}
+
+// How long the drive works on a flush or close begun with the Immed bit.
+constexpr uint64_t FlushMs = 500;
+constexpr uint64_t CloseTrackMs = 2000;
+constexpr uint64_t CloseSessionMs = 15000;
+
+double TimeScaleOfEnvironment() {
+  const char* text = std::getenv("PICTORVALE_EMULATED_TIME_SCALE");
+  if (!text) return 1.0;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  return end != text && *end == '\0' && value >= 0 && value <= 1000 ? value : 1.0;
+}
+
+uint64_t SteadyClock() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+bool ParseNumber(const std::string& Text, uint32_t Limit, uint32_t& Value) {
+  if (Text.empty() || Text.size() > 9 || Text.find_first_not_of("0123456789") != std::string::npos) return false;
+  Value = uint32_t(std::stoul(Text));
+  return Value <= Limit;
 }
 
 void PutAddress(uint8_t* p, uint32_t Lba, bool MSF) {
@@ -71,10 +97,41 @@ struct TEmulatedDrive::TReply {
   }
 };
 
-TEmulatedDrive::TEmulatedDrive() { WriteParametersPage(FWritePage, true); }
+bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults) {
+  size_t from = 0;
+  while (from <= Items.size()) {
+    size_t to = Items.find(',', from);
+    if (to == std::string::npos) to = Items.size();
+    const std::string item = Items.substr(from, to - from);
+    from = to + 1;
+    uint32_t number = 0;
+    if (item == "fail=calibration") {
+      Faults.CalibrationFails = true;
+    } else if (item == "fail=underrun") {
+      Faults.Underrun = true;
+    } else if (item == "fail=busy") {
+      Faults.NeverReady = true;
+    } else if (item.rfind("fail=write@", 0) == 0 && ParseNumber(item.substr(11), 0xFFFFFFFEu, number)) {
+      Faults.MediumErrorBlock = number;
+    } else if (item.rfind("fail=eject@", 0) == 0 && item.back() == '%' &&
+               ParseNumber(item.substr(11, item.size() - 12), 100, number)) {
+      Faults.RemoveMediumPercent = uint8_t(number);
+    } else if (item.rfind("slow=", 0) == 0 && item.size() > 6 && item.back() == 'x' &&
+               ParseNumber(item.substr(5, item.size() - 6), 64, number) && number > 0) {
+      Faults.WriteSpeedX = uint16_t(number);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEmulatedDrive::TEmulatedDrive() : Clock(SteadyClock), TimeScale(TimeScaleOfEnvironment()) {
+  WriteParametersPage(FWritePage, true);
+}
 
 TEmulatedDrive::TEmulatedDrive(TEmulatedMedia Media, const std::string& DiscFile)
-    : FDisc(std::make_unique<TEmulatedDisc>(Media, DiscFile)) {
+    : Clock(SteadyClock), TimeScale(TimeScaleOfEnvironment()), FDisc(std::make_unique<TEmulatedDisc>(Media, DiscFile)) {
   WriteParametersPage(FWritePage, true);
 }
 
@@ -84,6 +141,8 @@ void TEmulatedDrive::CloseTray() {
   FTrayOpen = false;
   FTestBlocks = 0;
   FReservedBlocks = 0;
+  FCalibrated = false;
+  FUnderrunBlock.reset();
 }
 
 uint8_t TEmulatedDrive::Execute(const uint8_t* CDB, uint8_t CDBLength, TDataDirection Direction, uint8_t* Data,
@@ -96,20 +155,36 @@ uint8_t TEmulatedDrive::Execute(const uint8_t* CDB, uint8_t CDBLength, TDataDire
     --Faults.BusyCommands;
     return StatusBusy;
   }
-  if (CDB[0] != 0x03) FLastSense = {};
-  if (Faults.LongWriteCommands > 0 && CDB[0] != 0x12 && CDB[0] != 0x03) {
+  // Identification and sense still answer while the drive writes.
+  const bool answersAnyway = CDB[0] == 0x12 || CDB[0] == 0x03 || CDB[0] == 0x46;
+  if (Faults.LongWriteCommands > 0 && !answersAnyway) {
     --Faults.LongWriteCommands;
+    reply.Fail(KeyNotReady, 0x04, 0x08);
+  } else if (LongWriteRunning() && !answersAnyway) {
     reply.Fail(KeyNotReady, 0x04, 0x08);
   } else {
     Dispatch(reply);
   }
   if (reply.Status == StatusCheckCondition) {
-    FLastSense = reply.Sense;
     uint8_t fixed[18] = {0x70, 0, reply.Sense.Key, 0, 0, 0, 0, 10, 0, 0, 0, 0, reply.Sense.ASC, reply.Sense.ASCQ};
     SenseLength = std::min<uint8_t>(room, sizeof fixed);
     std::memcpy(Sense, fixed, SenseLength);
   }
   return reply.Status;
+}
+
+bool TEmulatedDrive::LongWriteRunning() const { return FStuck || (FBusyUntil != 0 && Clock() < FBusyUntil); }
+
+bool TEmulatedDrive::StartLongWrite(TReply& Reply, uint64_t Ms) {
+  const bool immediate = Reply.Byte(1) & (Reply.CDB[0] == 0x35 ? 0x02 : 0x01);
+  if (Faults.NeverReady && !TestWriteOn()) {
+    FStuck = true;
+    if (!immediate) Reply.Fail(KeyNotReady, 0x04, 0x08);
+    return false;
+  }
+  // Without Immed the command itself lasts as long as the work.
+  if (immediate) FBusyUntil = Clock() + uint64_t(double(Ms) * TimeScale);
+  return true;
 }
 
 std::optional<TEmulatedDrive::TSense> TEmulatedDrive::MediumCondition() const {
@@ -154,17 +229,20 @@ void TEmulatedDrive::Dispatch(TReply& Reply) {
     case 0x52: return ReadTrackInformation(Reply);
     case 0x43: return ReadTOC(Reply);
     case 0x2A: return Write(Reply);
-    case 0x35:
+    case 0x35: {
       // A DVD-R written at once closes its session when the cache is flushed.
-      if (FDisc->Media == TEmulatedMedia::DVDR && (FWritePage[2] & 0x0F) == 2 && FDisc->OpenBlocks > 0 &&
-          !TestWriteOn()) {
-        FDisc->CloseSession((FWritePage[3] >> 6) == 3);
-        if (!FDisc->Save()) Reply.Fail(KeyMediumError, 0x72, 0x00);
-      }
+      const bool closes = FDisc->Media == TEmulatedMedia::DVDR && (FWritePage[2] & 0x0F) == 2 &&
+                          FDisc->OpenBlocks > 0 && !TestWriteOn();
+      if (!StartLongWrite(Reply, closes ? CloseSessionMs : FlushMs) || !closes) return;
+      FDisc->CloseSession((FWritePage[3] >> 6) == 3);
+      if (!FDisc->Save()) Reply.Fail(KeyMediumError, 0x72, 0x00);
       return;
+    }
     case 0x5B: return CloseTrackSession(Reply);
     case 0x53: return ReserveTrack(Reply);
-    case 0x54: return;
+    case 0x54:
+      Calibrate(Reply);
+      return;
     case 0xBF: return SendDVDStructure(Reply);
   }
 }
@@ -176,17 +254,17 @@ void TEmulatedDrive::Inquiry(TReply& Reply) {
   Reply.Send(data, sizeof data, Reply.Word(3));
 }
 
+// The sense of a failed command went back with it; this reports the drive's state now.
 void TEmulatedDrive::RequestSense(TReply& Reply) {
-  TSense sense = FLastSense;
-  if (sense.Key == 0) {
-    if (Faults.LongWriteCommands > 0) {
-      --Faults.LongWriteCommands;
-      sense = {KeyNotReady, 0x04, 0x08};
-    } else if (const auto condition = MediumCondition()) {
-      sense = *condition;
-    }
+  TSense sense;
+  if (Faults.LongWriteCommands > 0) {
+    --Faults.LongWriteCommands;
+    sense = {KeyNotReady, 0x04, 0x08};
+  } else if (LongWriteRunning()) {
+    sense = {KeyNotReady, 0x04, 0x08};
+  } else if (const auto condition = MediumCondition()) {
+    sense = *condition;
   }
-  FLastSense = {};
   const uint8_t data[18] = {0x70, 0, sense.Key, 0, 0, 0, 0, 10, 0, 0, 0, 0, sense.ASC, sense.ASCQ};
   Reply.Send(data, sizeof data, Reply.Byte(4));
 }
@@ -366,16 +444,35 @@ size_t TEmulatedDrive::CapabilitiesPage(uint8_t* p, bool Defaults) const {
   std::memset(p, 0, 30);
   p[0] = 0x2A;
   p[1] = 0x1C;
-  p[2] = 0x3F;  // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
-  p[3] = 0x37;  // writes CD-R, CD-RW, DVD-R, DVD-RAM; test write
+  // The drive is the writer its medium needs: a CD-RW writer for CDs, a DVD-R writer for
+  // DVD-R and DVD+RW, a DVD-RAM writer for DVD-RAM; speeds are the medium's.
+  const TEmulatedMedia media = FDisc ? FDisc->Media : TEmulatedMedia::CDR;
+  if (IsCDMedia(media)) {
+    p[2] = 0x07;  // reads CD-R, CD-RW, method 2
+    p[3] = 0x07;  // writes CD-R, CD-RW; test write
+  } else if (media == TEmulatedMedia::DVDRAM) {
+    p[2] = 0x3F;  // ... and DVD-ROM, DVD-R, DVD-RAM
+    p[3] = 0x37;  // ... and DVD-R, DVD-RAM
+  } else {
+    p[2] = 0x1F;
+    p[3] = 0x17;
+  }
   p[4] = 0xC0;  // buffer underrun protection, multi-session
   p[6] = 0x29;  // tray, eject, lock
-  PutBE16(p + 8, MaxReadSpeed);
+  const uint16_t maxWrite = MaxWriteSpeed();
+  PutBE16(p + 8, MaxReadSpeedOf(media));
   PutBE16(p + 12, BufferKBytes);
-  PutBE16(p + 14, MaxReadSpeed);
-  PutBE16(p + 18, MaxWriteSpeed);
-  PutBE16(p + 20, Defaults || FWriteSpeed == 0 ? MaxWriteSpeed : FWriteSpeed);
+  PutBE16(p + 14, MaxReadSpeedOf(media));
+  PutBE16(p + 18, maxWrite);
+  PutBE16(p + 20, Defaults || FWriteSpeed == 0 ? maxWrite : std::min(FWriteSpeed, maxWrite));
   return 30;
+}
+
+uint16_t TEmulatedDrive::MaxWriteSpeed() const {
+  const TEmulatedMedia media = FDisc ? FDisc->Media : TEmulatedMedia::CDR;
+  const uint16_t fastest = MaxWriteSpeedOf(media);
+  if (Faults.WriteSpeedX == 0) return fastest;
+  return uint16_t(std::min<uint32_t>(fastest, uint32_t(Faults.WriteSpeedX) * BaseSpeedOf(media)));
 }
 
 size_t TEmulatedDrive::WriteParametersPage(uint8_t* p, bool Defaults) const {
@@ -450,7 +547,7 @@ void TEmulatedDrive::ModeSelect(TReply& Reply) {
 
 void TEmulatedDrive::SetCDSpeed(TReply& Reply) {
   const uint16_t write = Reply.Word(4);
-  FWriteSpeed = write == 0xFFFF ? 0 : std::min(write, MaxWriteSpeed);
+  FWriteSpeed = write == 0xFFFF ? 0 : write;
 }
 
 void TEmulatedDrive::ReadBufferCapacity(TReply& Reply) {
@@ -475,17 +572,24 @@ void TEmulatedDrive::Write(TReply& Reply) {
     if (lba != disc.NextWritable() + FTestBlocks) return Reply.Fail(KeyIllegalRequest, 0x21, 0x02);
     if (uint64_t(FTestBlocks) + blocks > disc.FreeBlocks()) return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
   }
+  if (!Calibrate(Reply)) return;
+  Pace(blocks);
   if (TestWriteOn() && !IsRandomAccessMedia(disc.Media)) {
     FTestBlocks += blocks;  // simulated: nothing is recorded
     return;
   }
+  NoteImageSize(lba, data, blocks);
   // A fault inside the range still lets the blocks before it reach the disc.
   const auto faultIn = [&](const std::optional<uint32_t>& block) {
     return block && *block >= lba && *block - lba < blocks;
   };
   const bool removal = faultIn(Faults.RemoveMediumBlock);
   const bool mediumError = faultIn(Faults.MediumErrorBlock);
-  if (removal || mediumError) blocks = (removal ? *Faults.RemoveMediumBlock : *Faults.MediumErrorBlock) - lba;
+  // Buffer-underrun protection pauses the laser and carries on where it stopped.
+  const bool underrun = faultIn(FUnderrunBlock) && !(FWritePage[2] & 0x40);
+  if (removal) blocks = *Faults.RemoveMediumBlock - lba;
+  else if (mediumError) blocks = *Faults.MediumErrorBlock - lba;
+  else if (underrun) blocks = *FUnderrunBlock - lba;
   // The disc file or its state file failing is this drive's write error.
   if ((blocks > 0 && !disc.WriteBlocks(lba, data, blocks)) || !disc.Save())
     return Reply.Fail(KeyMediumError, 0x0C, 0x00);
@@ -494,7 +598,51 @@ void TEmulatedDrive::Write(TReply& Reply) {
     FTrayOpen = true;
     return Reply.Fail(KeyNotReady, 0x3A, 0x00);
   }
-  if (mediumError) Reply.Fail(KeyMediumError, 0x0C, 0x00);
+  if (mediumError) return Reply.Fail(KeyMediumError, 0x0C, 0x00);
+  if (underrun) {
+    FUnderrunBlock.reset();
+    Reply.Fail(KeyMediumError, 0x0C, 0x09);  // loss of streaming
+  }
+}
+
+bool TEmulatedDrive::Calibrate(TReply& Reply) {
+  if (FCalibrated) return true;
+  if (Faults.CalibrationFails) {
+    Reply.Fail(KeyMediumError, 0x73, 0x03);
+    return false;
+  }
+  FCalibrated = true;
+  return true;
+}
+
+// The faults given as a share of the image are placed once its size is known.
+void TEmulatedDrive::NoteImageSize(uint32_t Lba, const uint8_t* Data, uint32_t Blocks) {
+  if (!Faults.RemoveMediumPercent && !Faults.Underrun) return;
+  const uint32_t start = IsRandomAccessMedia(FDisc->Media) ? 0 : FDisc->OpenStart;
+  const uint32_t descriptor = start + 16;
+  if (descriptor < Lba || descriptor - Lba >= Blocks) return;
+  const uint8_t* d = Data + size_t(descriptor - Lba) * TEmulatedDisc::BlockSize;
+  if (d[0] != 1 || std::memcmp(d + 1, "CD001", 5) != 0) return;
+  const uint32_t volumeEnd = uint32_t(d[80]) | (uint32_t(d[81]) << 8) | (uint32_t(d[82]) << 16) | (uint32_t(d[83]) << 24);
+  if (volumeEnd <= start) return;
+  const auto at = [&](uint32_t Percent) {
+    return std::max(Lba, start + uint32_t(uint64_t(volumeEnd - start) * Percent / 100));
+  };
+  if (Faults.RemoveMediumPercent) {
+    Faults.RemoveMediumBlock = at(*Faults.RemoveMediumPercent);
+    Faults.RemoveMediumPercent.reset();
+  }
+  if (Faults.Underrun) {
+    FUnderrunBlock = at(50);
+    Faults.Underrun = false;
+  }
+}
+
+// slow=Nx: the drive takes the data no faster than it can record it.
+void TEmulatedDrive::Pace(uint32_t Blocks) const {
+  if (Faults.WriteSpeedX == 0 || TimeScale == 0) return;
+  const double ms = double(Blocks) * TEmulatedDisc::BlockSize / MaxWriteSpeed();  // kB/s = bytes/ms
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms * TimeScale));
 }
 
 void TEmulatedDrive::CloseTrackSession(TReply& Reply) {
@@ -510,9 +658,11 @@ void TEmulatedDrive::CloseTrackSession(TReply& Reply) {
   if (Faults.SessionFixationFails) return Reply.Fail(KeyMediumError, 0x72, 0x00);
   if (function == 1) {
     if (disc.OpenBlocks == 0) return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
+    if (!StartLongWrite(Reply, CloseTrackMs)) return;
     disc.CloseTrack();
   } else {
     if (!disc.SessionInProgress()) return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
+    if (!StartLongWrite(Reply, CloseSessionMs)) return;
     disc.CloseSession((FWritePage[3] >> 6) == 3);
   }
   FReservedBlocks = 0;
@@ -589,15 +739,26 @@ std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::strin
     if (to == std::string::npos) to = Setting.size();
     const std::string part = Setting.substr(from, to - from);
     from = to + 1;
-    // "<letter>:<media>:<disc file>"; the file name may hold colons of its own.
+    // "<letter>:<media>:<disc file>[:<faults>]"; the file name may hold colons of its own, so
+    // a last field is taken for faults only when it starts like one.
     const size_t mediaEnd = part.find(':', 2);
     if (part.size() < 5 || part[1] != ':' || mediaEnd == std::string::npos || mediaEnd + 1 >= part.size()) continue;
+    std::string file = part.substr(mediaEnd + 1);
+    TEmulatedFaults faults;
+    const size_t faultsAt = file.rfind(':');
+    if (faultsAt != std::string::npos) {
+      const std::string items = file.substr(faultsAt + 1);
+      if (items.rfind("fail=", 0) == 0 || items.rfind("slow=", 0) == 0) {
+        if (!ParseEmulatedFaults(items, faults)) continue;
+        file.resize(faultsAt);
+      }
+    }
     const char letter = char(std::toupper(static_cast<unsigned char>(part[0])));
     TEmulatedMedia media;
-    if (letter < 'C' || letter > 'Z' || passThrough->IsCDDrive(letter) ||
+    if (file.empty() || letter < 'C' || letter > 'Z' || passThrough->IsCDDrive(letter) ||
         !ParseMediaName(part.substr(2, mediaEnd - 2), media))
       continue;
-    passThrough->AddDrive(letter, std::make_unique<TEmulatedDrive>(media, part.substr(mediaEnd + 1)));
+    passThrough->AddDrive(letter, std::make_unique<TEmulatedDrive>(media, file)).Faults = faults;
   }
   return passThrough;
 }

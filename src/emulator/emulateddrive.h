@@ -3,6 +3,7 @@
 // a disc file (see emulateddisc.h). Refusals answer CHECK CONDITION with fixed-format sense.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,14 +13,23 @@
 
 namespace pv {
 
-// Faults for tests: each count is used up one command at a time.
+// Faults, from the drive setting's fourth field or set by tests.
 struct TEmulatedFaults {
   int BusyCommands = 0;       // answer BUSY status
   int LongWriteCommands = 0;  // answer NOT READY, LONG WRITE IN PROGRESS
-  std::optional<uint32_t> MediumErrorBlock;   // a WRITE covering it fails with a medium error
+  std::optional<uint32_t> MediumErrorBlock;   // fail=write@N: a WRITE covering it fails with a medium error
   std::optional<uint32_t> RemoveMediumBlock;  // the medium disappears when a WRITE reaches it
-  bool SessionFixationFails = false;          // CLOSE TRACK/SESSION fails with a medium error
+  std::optional<uint8_t> RemoveMediumPercent;  // fail=eject@N%: ... at that share of the image
+  bool SessionFixationFails = false;           // CLOSE TRACK/SESSION fails with a medium error
+  bool CalibrationFails = false;  // fail=calibration: power calibration fails before the first block
+  bool Underrun = false;  // fail=underrun: the host falls behind halfway through the image
+  bool NeverReady = false;  // fail=busy: the first flush or close never ends
+  uint16_t WriteSpeedX = 0;  // slow=Nx: data is taken no faster than N times the medium's 1x
 };
+
+// Reads the fault items of a drive setting ("fail=write@1000,slow=4x"); false when an item
+// is not understood.
+bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults);
 
 class TEmulatedDrive {
  public:
@@ -39,6 +49,10 @@ class TEmulatedDrive {
 
   TEmulatedFaults Faults;
   int BecomingReadyCommands = 0;  // commands answered "becoming ready" before the drive is
+  // Drive time in milliseconds, the steady clock unless a test steps it; and the factor on
+  // every duration of the drive's work, from PICTORVALE_EMULATED_TIME_SCALE (0: no waits).
+  std::function<uint64_t()> Clock;
+  double TimeScale = 1.0;
 
  private:
   struct TSense {
@@ -47,6 +61,13 @@ class TEmulatedDrive {
   struct TReply;
 
   std::optional<TSense> MediumCondition() const;
+  bool LongWriteRunning() const;
+  // The flush or close just asked for: it runs for Ms, or for good under fail=busy.
+  bool StartLongWrite(TReply& Reply, uint64_t Ms);
+  void NoteImageSize(uint32_t Lba, const uint8_t* Data, uint32_t Blocks);
+  bool Calibrate(TReply& Reply);
+  void Pace(uint32_t Blocks) const;
+  uint16_t MaxWriteSpeed() const;
   void Dispatch(TReply& Reply);
   void Inquiry(TReply& Reply);
   void RequestSense(TReply& Reply);
@@ -70,7 +91,10 @@ class TEmulatedDrive {
   std::unique_ptr<TEmulatedDisc> FDisc;
   bool FTrayOpen = false;
   bool FPreventRemoval = false;
-  TSense FLastSense;
+  uint64_t FBusyUntil = 0;     // drive time when the running flush or close ends
+  bool FStuck = false;         // fail=busy has begun
+  bool FCalibrated = false;
+  std::optional<uint32_t> FUnderrunBlock;
   uint8_t FWritePage[52] = {};
   uint16_t FWriteSpeed = 0;  // kB/s, 0 = maximum
   uint32_t FTestBlocks = 0;  // blocks "written" in the current test write

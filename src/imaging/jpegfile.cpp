@@ -1,6 +1,8 @@
 #include "imaging/jpegfile.h"
 
+#include "imaging/exif.h"
 #include "imaging/imageerror.h"
+#include "imaging/orientation.h"
 #include "imaging/prefault.h"
 
 #include <algorithm>
@@ -129,6 +131,7 @@ bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::si
     jpeg_stdio_src(&cinfo, file);
   else
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
   jpeg_read_header(&cinfo, TRUE);
 
   switch (cinfo.jpeg_color_space) {
@@ -157,6 +160,15 @@ bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::si
   cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::int64_t>(pixels * 16 + (64 << 20), LONG_MAX));
   jpeg_start_decompress(&cinfo);
   return true;
+}
+
+TOrientation StoredOrientation(const jpeg_decompress_struct& cinfo)
+{
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    const std::string_view payload(reinterpret_cast<const char*>(m->data), m->data_length);
+    if (IsExifPayload(payload)) return OrientationFromExif(ReadExif(payload).Orientation);
+  }
+  return orUpright;
 }
 
 // Decodes every row into out, which has the output size.
@@ -202,6 +214,7 @@ TBitmap32 Load(const std::string& name, std::FILE* file, const unsigned char* da
     ok = ReadRows(d, result);
   }
   if (!ok) throw EImageError(name, d.Err.Message);
+  ApplyOrientation(result, StoredOrientation(d.Info));
   return result;
 }
 
@@ -248,14 +261,20 @@ TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::stri
   return Load(name, nullptr, static_cast<const unsigned char*>(data), size, maxPixels);
 }
 
-void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality)
+void WriteJpegFile(const std::string& fileName, std::string_view bytes)
 {
-  if (bitmap.Empty()) throw EImageError(fileName, "cannot write an empty image");
   // Renaming over a read-only file would succeed, so refuse it as writing into it would.
   std::error_code ec;
   const auto perms = std::filesystem::status(fileName, ec).permissions();
   if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
     throw EImageError(fileName, "the file is read-only");
+  // The photo on disk is either the old one or the new one, even after a crash.
+  if (!WriteFileAtomically(fileName, bytes)) throw EImageError(fileName, std::strerror(errno));
+}
+
+void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality, const TJpegSegments& keep)
+{
+  if (bitmap.Empty()) throw EImageError(fileName, "cannot write an empty image");
   jpeg_compress_struct cinfo{};
   TErrorMgr err;
   InitErrors(err);
@@ -266,9 +285,7 @@ void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality)
   jpeg_destroy_compress(&cinfo);
   const std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
   if (!ok) throw EImageError(fileName, err.Message);
-  // The photo on disk is either the old one or the new one, even after a crash.
-  if (!WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(bytes), size)))
-    throw EImageError(fileName, std::strerror(errno));
+  WriteJpegFile(fileName, WithSegments(std::string_view(reinterpret_cast<const char*>(bytes), size), keep));
 }
 
 } // namespace pv

@@ -23,11 +23,13 @@ namespace pv {
 
 // Every committed edit has written the view's bitmap from FWorkImage; it becomes the new
 // committed state.
-void TMainForm::CommitEdit()
+void TMainForm::CommitEdit(std::optional<TOrientation> turn)
 {
   FImgView->BitmapChanged();
   FWorkImage = FImgView->Bitmap();
   FImageChanged = true;
+  if (turn) FImageOrigin.Turned(*turn);
+  else FImageOrigin.PixelsEdited();
   UpdateActions();
 }
 
@@ -35,21 +37,21 @@ void TMainForm::FlipHorizontal()
 {
   if (FWorkImage.Empty()) return;
   pv::FlipHorizontal(FWorkImage, FImgView->Bitmap());
-  CommitEdit();
+  CommitEdit(orFlipHorizontal);
 }
 
 void TMainForm::FlipVertical()
 {
   if (FWorkImage.Empty()) return;
   pv::FlipVertical(FWorkImage, FImgView->Bitmap());
-  CommitEdit();
+  CommitEdit(orFlipVertical);
 }
 
 void TMainForm::RotateImage(int tag)
 {
   if (FWorkImage.Empty() || (tag != 0 && tag != 1)) return;
   RotateQuarter(FWorkImage, FImgView->Bitmap(), tag == 0 ? qtLeft : qtRight);
-  CommitEdit();
+  CommitEdit(tag == 0 ? orRotate270 : orRotate90);
 }
 
 void TMainForm::PreviewRotation(double angle)
@@ -65,6 +67,7 @@ void TMainForm::ApplyFineRotation()
   if (FImgView->Bitmap().Empty()) return;
   FWorkImage = FImgView->Bitmap();
   FImageChanged = true;
+  FImageOrigin.PixelsEdited();
   {
     const QSignalBlocker quiet(udRotate);  // the committed image needs no new preview
     udRotate->setValue(0);
@@ -129,6 +132,13 @@ void TMainForm::UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSiz
   }
 }
 
+void TMainForm::SaveWorkImage(const std::string& target)
+{
+  SavePhoto(FWorkImage, target, TPrefs().Quality, FImageOrigin);
+  // Further edits start from the file as it now is.
+  FImageOrigin = ReadPhotoSource(target);
+}
+
 void TMainForm::SaveChangedImage(bool reselect)
 {
   if (FImageSource != isAlbum) {
@@ -143,7 +153,7 @@ void TMainForm::SaveChangedImage(bool reselect)
     TBusyCursor busy;
     try {
       // The new file replaces the old one whole, or not at all.
-      SaveJpeg(FWorkImage, JoinStoredName(FImageDir, FImageFile), TPrefs().Quality);
+      SaveWorkImage(JoinStoredName(FImageDir, FImageFile));
       const TThumbSizes sizes = MakeThumbnailFile(FWorkImage, FImageFile, FImageDir, FThumbDir);
       UpdatePhotoSizes(FImageFile, static_cast<uint32_t>(sizes.ImageSize), static_cast<uint32_t>(sizes.ThumbSize));
     } catch (const std::exception& error) {

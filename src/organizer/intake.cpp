@@ -54,6 +54,7 @@ bool TMainForm::LoadImage(const std::string& path, bool show)
   FWorkImage = std::move(image);
   FImageSource = isFile;
   FImageFile = path;
+  FImageOrigin = ReadPhotoSource(path);
   if (show) {
     FImgView->SetBitmap(FWorkImage);
   }
@@ -200,17 +201,16 @@ bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
 
 std::string TMainForm::StoreImageFile()
 {
-  const int quality = TPrefs().Quality;
   if (FImageSource == isNone) {  // scanned: no file yet
     FImageFile = NewImageName();
-    SaveJpeg(FWorkImage, FImageFile, quality);
+    SaveWorkImage(FImageFile);
     return BareName(FImageFile);
   }
   const std::string name = BareName(FImageFile);
   if (FImageFile.substr(0, FImageFile.size() - name.size()) == FImageDir) {
     // Already in the Images folder: a duplicate's copy, or a file opened from there.
     if (FImageChanged) {
-      SaveJpeg(FWorkImage, FImageFile, quality);
+      SaveWorkImage(FImageFile);
       FImageChanged = false;
     }
     return name;
@@ -218,7 +218,7 @@ std::string TMainForm::StoreImageFile()
   std::string target = FImageDir + name;
   if (FileExists(target)) target = NewImageName();
   if (FImageChanged) {
-    SaveJpeg(FWorkImage, target, quality);
+    SaveWorkImage(target);
     FImageChanged = false;
   } else {
     CopyFileIfFree(FImageFile, target);
@@ -235,7 +235,7 @@ bool TMainForm::AddImageToAlbum()
 
   auto photo = std::make_unique<TPhoto>();
   {
-    TPhotoForm form(this, *photo, &FWorkImage);
+    TPhotoForm form(this, *photo, &FWorkImage, FImageOrigin.Exif);
     if (form.exec() != QDialog::Accepted) return false;
   }
   TBusyCursor busy;
@@ -256,6 +256,7 @@ bool TMainForm::AddImageToAlbum()
   FWorkImage.Delete();
   FImageSource = isNone;
   FImageFile.clear();
+  FImageOrigin = {};
   FImageChanged = false;
   FAlbumTree->Select(node);
   FAlbumsChanged = true;
@@ -277,6 +278,7 @@ void TMainForm::ScanItemClick()
   if (!FScanner->Acquire(FScanSourceName, this, scanned)) return;
   FImageSource = isNone;
   FImageFile.clear();
+  FImageOrigin = {};
   FImageChanged = false;
   FWorkImage = std::move(scanned);
   FImgView->SetBitmap(FWorkImage);

@@ -1,9 +1,12 @@
 #include "organizer/mainform.h"
 
+#include <utility>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -364,6 +367,9 @@ void TMainForm::FormActivate()
   BuildScanSourceMenu();
   FActivated = true;
   UpdateActions();
+  const QString request = std::exchange(FStartRequest, QString());
+  if (request == QStringLiteral("--create-cd")) A_CreateCD->trigger();
+  else if (!request.isEmpty()) LoadImage(QFile::encodeName(request).toStdString(), true);
 }
 
 bool TMainForm::event(QEvent* event)
@@ -666,17 +672,22 @@ void TMainForm::TreeEditClick()
   // The editor's image serves only when it is this photo's; any other photo's picture is
   // loaded just for the dialog.
   TBitmap32 loaded;
+  TExifInfo exif;
   const bool shown = !FWorkImage.Empty() && FImageSource == isAlbum && FImageFile == photo.ImageFile;
-  if (!shown) {
+  if (shown) {
+    exif = FImageOrigin.Exif;
+  } else {
     try {
       TBusyCursor busy;
-      loaded = LoadJpeg(JoinStoredName(FImageDir, photo.ImageFile));
+      const std::string file = JoinStoredName(FImageDir, photo.ImageFile);
+      loaded = LoadJpeg(file);
+      exif = ReadPhotoSource(file).Exif;
     } catch (const std::exception& error) {
       ShowError(error);
       return;
     }
   }
-  TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded);
+  TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded, exif);
   if (form.exec() == QDialog::Accepted) {
     node->setText(0, QString::fromStdString(photo.Caption));
     FAlbumsChanged = true;
@@ -692,7 +703,9 @@ void TMainForm::ShowFullImage()
   FImageFile = node->Photo()->ImageFile;
   FImgView->SetBitmap(TBitmap32());
   try {
-    FWorkImage = LoadJpeg(JoinStoredName(FImageDir, FImageFile));
+    const std::string file = JoinStoredName(FImageDir, FImageFile);
+    FWorkImage = LoadJpeg(file);
+    FImageOrigin = ReadPhotoSource(file);
   } catch (const std::exception& error) {
     ShowError(error);
     UpdateActions();
@@ -710,6 +723,7 @@ void TMainForm::tbDiscardClick()
   ClearThumbnail();
   FImageSource = isNone;
   FImageFile.clear();
+  FImageOrigin = {};
   FImageChanged = false;
   UpdateActions();
 }

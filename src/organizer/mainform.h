@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "imaging/bitmap32.h"
+#include "imaging/photofile.h"
 #include "organizer/scanner.h"
 
 class QAction;
@@ -78,6 +79,9 @@ public:
   // Photo intake.
   void tbNewImageClick();
   bool LoadImage(const std::string& path, bool show);
+  // What the desktop asked for at start: a photo to open, or "--create-cd". It is done when
+  // the window is first activated, as the actions wait for that.
+  void SetStartRequest(const QString& request) { FStartRequest = request; }
   bool FImgViewDropEnter(const QStringList& files);
   void FImgViewDropDrop(const QStringList& files);
   bool FTreeDropEnter(const QStringList& files);
@@ -202,7 +206,10 @@ private:
   int CheckDroppedFile(const std::string& path);
   bool LoadDuplicate(const std::string& file, bool show);
   std::string StoreImageFile();
-  void CommitEdit();
+  // turn names the edit when it only turns or flips the picture.
+  void CommitEdit(std::optional<TOrientation> turn = std::nullopt);
+  // Writes the editor's image to target, keeping what its file carried.
+  void SaveWorkImage(const std::string& target);
   void UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize);
   bool FAlbumTreeImageOver(TTreeNode* node) const;
   void FAlbumTreeImageDrop(TTreeNode* target, const QPoint& pos);
@@ -219,8 +226,11 @@ private:
   bool FActivated = false;
   std::string FScanSourceName;
   std::optional<std::vector<std::string>> FScanSources;
+  QString FStartRequest;
   TImageSource FImageSource = isNone;
   std::string FImageFile;
+  // The file FWorkImage was loaded from: its metadata and the edits since, for saving.
+  TPhotoSource FImageOrigin;
   std::string FAlbumDir;
   std::string FImageDir;
   std::string FThumbDir;

@@ -56,7 +56,8 @@ const char* const Usage =
     "  --album TITLE an album to put on the disc, in the order given (default: all albums)\n"
     "  --viewer FILE the viewer program to put on the disc (default: Resources/ beside pvdisc)\n"
     "  -v            show the engine's diagnostic lines\n"
-    "  -h, --help    show this text\n";
+    "  -h, --help    show this text\n"
+    "  --version     show the version\n";
 
 // Set by SIGINT or SIGTERM; every stage stops at the next chance.
 std::atomic<bool> Interrupted{false};
@@ -105,8 +106,8 @@ TOptions ParseOptions(int argc, char** argv)
       if (i + 1 >= argc) throw TUsageError(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "-h" || arg == "--help") {
-      options.Command = "help";
+    if (arg == "-h" || arg == "--help" || arg == "--version") {
+      options.Command = arg == "--version" ? "version" : "help";
       return options;
     }
     if (arg == "-V") {
@@ -394,6 +395,10 @@ int main(int argc, char** argv)
     const TOptions options = ParseOptions(argc, argv);
     if (options.Command == "help") {
       std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (options.Command == "version") {
+      std::puts("pvdisc " PV_VERSION);
       return 0;
     }
     if (options.Command == "drives") return ListDrives();

@@ -57,9 +57,15 @@ class PipelineDisc : public ::testing::Test {
   void Insert(TEmulatedMedia media)
   {
     Drive = &Drives.Emulated.AddDrive('E', std::make_unique<TEmulatedDrive>(media, DiscFile()));
+    // The drive's time passes only while the device layer waits.
+    Drive->Clock = [this] { return Now; };
+    Drive->TimeScale = 1;
     ASSERT_TRUE(rig.Burner.InitializeASPI(true));
     ASSERT_TRUE(rig.Burner.SelectDriveLetter('E'));
-    rig.Burner.Sleep = [this](int32_t ms) { Sleeps.push_back(ms); };
+    rig.Burner.Sleep = [this](int32_t ms) {
+      Sleeps.push_back(ms);
+      Now += uint64_t(ms);
+    };
     rig.Burner.FinalizeDisc = true;
     rig.Burner.OnFinalizingTrack = [this](TDiscBurner*) {
       EXPECT_EQ(std::this_thread::get_id(), rig.Owner);
@@ -102,6 +108,7 @@ class PipelineDisc : public ::testing::Test {
   TEmulatedDrive* Drive = nullptr;
   std::string Photo;
   std::vector<int32_t> Sleeps;
+  uint64_t Now = 0;
   int Finalizing = 0;
 };
 
@@ -225,6 +232,76 @@ TEST_F(PipelineDisc, SessionThatCannotBeClosedIsAnError)
   const std::string error = WriteDisc();
   EXPECT_EQ(error.rfind("WRITER ERROR [MEDIUM ERROR", 0), 0u) << error;
   EXPECT_EQ(Drive->Disc()->Sessions, 0);
+}
+
+// Each fault as the drive setting names it, through the whole write: the drive's text, no
+// success, the disc as a real drive leaves it, and a fresh blank disc written fine afterwards.
+TEST_F(PipelineDisc, InjectedFaultsAreReportedAndLeaveTheDiscAsARealDriveWould)
+{
+  struct TCase {
+    const char* Faults;
+    TEmulatedMedia Media;
+    bool UnderrunProtection;
+    const char* Error;
+    int WrittenShare;  // percent of the image on the disc afterwards
+    bool TrayOpen;
+  };
+  const TCase cases[] = {
+      {"fail=write@100", TEmulatedMedia::CDR, true, "WRITER ERROR [MEDIUM ERROR (WRITE ERROR)]", -1, false},
+      {"fail=calibration", TEmulatedMedia::CDR, true, "WRITER ERROR [MEDIUM ERROR (POWER CALIBRATION AREA ERROR)]", 0, false},
+      {"fail=eject@50%", TEmulatedMedia::CDR, true, "WRITER ERROR [NOT READY (MEDIUM NOT PRESENT)]", 50, true},
+      {"fail=eject@50%", TEmulatedMedia::DVDR, true, "WRITER ERROR [NOT READY (MEDIUM NOT PRESENT)]", 50, true},
+      {"fail=underrun", TEmulatedMedia::CDR, false, "WRITER ERROR [MEDIUM ERROR (WRITE ERROR - LOSS OF STREAMING)]", 50, false},
+      {"fail=underrun", TEmulatedMedia::CDR, true, "", 100, false},
+      {"fail=busy", TEmulatedMedia::CDR, true, "WRITER ERROR [NOT READY (LOGICAL UNIT NOT READY, LONG WRITE IN PROGRESS)]", 100, false},
+      {"fail=busy", TEmulatedMedia::DVDR, true, "WRITER ERROR [NOT READY (LOGICAL UNIT NOT READY, LONG WRITE IN PROGRESS)]", 100, false},
+      {"slow=4x", TEmulatedMedia::CDR, true, "", 100, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Faults) + " on " + MediaName(c.Media));
+    std::filesystem::remove(DiscFile());
+    std::filesystem::remove(DiscFile() + ".state");
+    Drives.Emulated = TEmulatedPassThrough();
+    rig.Burner.ResetLayout(65535, 8191);
+    Insert(c.Media);
+    const std::string image = ImageFile(0);
+    const uint32_t imageBlocks = uint32_t(image.size() / 2048);
+    ASSERT_TRUE(ParseEmulatedFaults(c.Faults, Drive->Faults));
+    rig.Burner.UnderrunProtection = c.UnderrunProtection;
+    EXPECT_EQ(WriteDisc(), c.Error);
+
+    const TEmulatedDisc& disc = *Drive->Disc();
+    EXPECT_EQ(Drive->TrayOpen(), c.TrayOpen);
+    EXPECT_EQ(disc.Sessions, c.Error[0] ? 0 : 1);
+    const uint32_t written = c.Error[0] ? disc.OpenBlocks : disc.Tracks.empty() ? 0 : disc.Tracks[0].Blocks;
+    const uint32_t expected = c.WrittenShare < 0 ? 100 : uint32_t(uint64_t(imageBlocks) * c.WrittenShare / 100);
+    EXPECT_NEAR(double(written), double(expected), 1.0);
+    EXPECT_TRUE(DiscBytes(0, size_t(written) * 2048) == image.substr(0, size_t(written) * 2048));
+    // What the drive holds is what it kept in its state file.
+    const TEmulatedDisc reread(c.Media, DiscFile());
+    EXPECT_EQ(reread.OpenBlocks, disc.OpenBlocks);
+    EXPECT_EQ(reread.Sessions, disc.Sessions);
+
+    rig.Burner.UnderrunProtection = true;
+    std::filesystem::remove(DiscFile());
+    std::filesystem::remove(DiscFile() + ".state");
+    Drives.Emulated = TEmulatedPassThrough();
+    Drive = &Drives.Emulated.AddDrive('E', std::make_unique<TEmulatedDrive>(c.Media, DiscFile()));
+    Drive->Clock = [this] { return Now; };
+    Drive->TimeScale = 1;
+    EXPECT_EQ(WriteDisc(), "");
+    EXPECT_TRUE(DiscBytes(0, image.size()) == image);
+  }
+}
+
+TEST_F(PipelineDisc, SlowDriveShowsItsSpeed)
+{
+  Insert(TEmulatedMedia::CDR);
+  Drive->Faults.WriteSpeedX = 4;
+  std::vector<std::string> lines;
+  rig.Burner.OnDebugMessage = [&](TSCSIDevice*, const std::string& line, uint8_t) { lines.push_back(line); };
+  EXPECT_EQ(WriteDisc(), "");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ">>> STARTING WRITE PROCESS ON CD-R AT 4X"), lines.end());
 }
 
 TEST_F(PipelineDisc, DeletedSourceFailsBeforeAnyWrite)

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,24 @@ TEST(PhotoFormTest, ShowsCaptionNotesAndPicture)
   EXPECT_EQ(form.edCaption->toolTip(), "Enter a caption for the photo");
   EXPECT_EQ(form.btnOk->text(), "&Ok");
   EXPECT_TRUE(form.btnOk->isDefault());
+}
+
+TEST(PhotoFormTest, ShowsDateTakenAndCameraOnlyWhereTheExifHasThem)
+{
+  TPhoto photo = MakePhoto("Harbour");
+  TExifInfo exif;
+  exif.DateTaken = "2024-05-01 12:34:56";
+  TPhotoForm dated(nullptr, photo, nullptr, exif);
+  ShowActive(dated);
+  EXPECT_EQ(dated.lblDateTaken->text(), "2024-05-01 12:34:56");
+  EXPECT_TRUE(dated.lblDateTaken->isVisible());
+  EXPECT_FALSE(dated.lblCamera->isVisible());
+  EXPECT_GT(dated.height(), 213);
+
+  TPhotoForm plain(nullptr, photo, nullptr);
+  ShowActive(plain);
+  EXPECT_FALSE(plain.lblDateTaken->isVisible());
+  EXPECT_EQ(plain.height(), 213);
 }
 
 TEST(PhotoFormTest, WithoutPictureStillEditsCaptionAndNotes)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <tuple>
 
 #include "../temp_folder.h"
@@ -211,12 +212,11 @@ TEST_F(EmulatedDrive, RefusalsAnswerWithSense) {
     EXPECT_EQ(c.Run(), CheckCondition) << c.Name;
     EXPECT_EQ(Client.Sense(), c.Sense) << c.Name;
   }
-  // The last refusal is kept for REQUEST SENSE, then cleared.
-  auto sense = Client.Read({0x03, 0, 0, 0, 18, 0}, 18);
+  // The refusal's sense went back with it: REQUEST SENSE tells the drive's state, which is fine.
+  const auto sense = Client.Read({0x03, 0, 0, 0, 18, 0}, 18);
   EXPECT_EQ(sense[0], 0x70);
-  EXPECT_EQ(sense[12], 0x53);
-  sense = Client.Read({0x03, 0, 0, 0, 18, 0}, 18);
   EXPECT_EQ(sense[2], 0);
+  EXPECT_EQ(sense[12], 0);
 }
 
 TEST_F(EmulatedDrive, WriteBeyondTheFreeSpace) {
@@ -289,7 +289,8 @@ TEST_F(EmulatedDrive, ModePagesFollowSelectAndSpeed) {
   auto reply = Client.Read({0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 128, 0}, 128);
   ASSERT_EQ(Client.Status(), Good);
   ASSERT_EQ(reply[8], 0x2A);
-  EXPECT_EQ(CapabilityBits(&reply[8], 30), 0x17FF & ~0x0800);
+  EXPECT_EQ(CapabilityBits(&reply[8], 30),
+            capReadCDR | capReadCDRW | capMethod2 | capWriteCDR | capWriteCDRW | capTestWrite | capUnderrunProtection);
   EXPECT_EQ(GetBE16(&reply[8 + 20]), 2832);
   reply = Client.Read({0x5A, 0, 0xAA, 0, 0, 0, 0, 0, 128, 0}, 128);  // defaults
   EXPECT_EQ(GetBE16(&reply[8 + 20]), 7056);
@@ -327,6 +328,50 @@ TEST_F(EmulatedDrive, BusyAndLongWriteFaults) {
   EXPECT_EQ(Client.Write(0, 1), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
   EXPECT_EQ(Client.Write(0, 1), Good);
+}
+
+TEST_F(EmulatedDrive, FlushAndCloseRunWhileTheHostWaits) {
+  uint64_t now = 0;
+  Drive->Clock = [&] { return now; };
+  Drive->TimeScale = 1;
+  ASSERT_EQ(Client.SelectWritePage(0x41, 0x04), Good);
+  ASSERT_EQ(Client.WriteRun(0, 100), Good);
+  EXPECT_EQ(Client.Run({0x35, 0x02, 0, 0, 0, 0, 0, 0, 0, 0}), Good);  // Immed
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
+  EXPECT_EQ(Client.Read({0x03, 0, 0, 0, 18, 0}, 18)[13], 0x08);
+  EXPECT_EQ(Client.Read({0x12, 0, 0, 0, 36, 0}, 36)[0], 5);
+  now += 1000;
+  EXPECT_EQ(Client.TestUnitReady(), Good);
+  EXPECT_EQ(Client.Run({0x5B, 0x01, 2, 0, 0, 0, 0, 0, 0, 0}), Good);
+  now += 5000;
+  EXPECT_EQ(Client.DiscInformation(), std::vector<uint8_t>(34));
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
+  now += 60000;
+  EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 2);
+}
+
+TEST_F(EmulatedDrive, FaultsOfTheSetting) {
+  uint64_t now = 0;
+  Drive->Clock = [&] { return now; };
+  Drive->TimeScale = 1;
+  Drive->Faults.CalibrationFails = true;
+  ASSERT_EQ(Client.SelectWritePage(0x41, 0x04), Good);
+  EXPECT_EQ(Client.Run({0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(3, 0x73, 0x03));
+  EXPECT_EQ(Client.Write(0, 1), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(3, 0x73, 0x03));
+  EXPECT_FALSE(std::filesystem::exists(DiscFile));
+
+  Drive->Faults = {};
+  Drive->Faults.NeverReady = true;
+  ASSERT_EQ(Client.WriteRun(0, 10), Good);
+  EXPECT_EQ(Client.Run({0x5B, 0x01, 2, 0, 0, 0, 0, 0, 0, 0}), Good);
+  now += 24 * 3600 * 1000ull;
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
+  Reinsert();
+  EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 1);  // written, never closed
 }
 
 TEST_F(EmulatedDrive, MediumErrorAtABlock) {
@@ -385,6 +430,35 @@ TEST_F(EmulatedDrive, ShortBuffersAndAllocationLengths) {
   EXPECT_EQ(inquiry[8], 0);  // never past the allocation length
   EXPECT_EQ(Client.Run({0x2A, 0, 0, 0, 0, 0, 0, 0, 2, 0}, TDataDirection::Out, small, 4), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x24, 0x00));
+}
+
+TEST(EmulatedSetting, ReadsFaultItems) {
+  const auto faultsOf = [](const std::string& Setting) -> std::optional<TEmulatedFaults> {
+    const auto passThrough = CreateEmulatedPassThrough(Setting);
+    if (TEmulatedDrive* drive = passThrough->DriveOf('Y')) return drive->Faults;
+    return std::nullopt;
+  };
+  auto faults = faultsOf("Y:cd-r:/tmp/a.disc:fail=write@1000");
+  ASSERT_TRUE(faults);
+  EXPECT_EQ(faults->MediumErrorBlock, 1000u);
+  faults = faultsOf("Y:cd-rw:/tmp/a:b.disc:fail=calibration,fail=eject@50%,fail=underrun,fail=busy,slow=4x");
+  ASSERT_TRUE(faults);
+  EXPECT_TRUE(faults->CalibrationFails);
+  EXPECT_EQ(faults->RemoveMediumPercent, 50);
+  EXPECT_TRUE(faults->Underrun);
+  EXPECT_TRUE(faults->NeverReady);
+  EXPECT_EQ(faults->WriteSpeedX, 4);
+  EXPECT_EQ(CreateEmulatedPassThrough("Y:cd-r:/tmp/a:b.disc:slow=2x")->DriveOf('Y')->Disc()->DiscFile, "/tmp/a:b.disc");
+  // A last field that is no fault belongs to the file name.
+  EXPECT_EQ(CreateEmulatedPassThrough("Y:cd-r:/tmp/a:fast")->DriveOf('Y')->Disc()->DiscFile, "/tmp/a:fast");
+  // A fault not understood leaves the drive out rather than writing without it.
+  for (const char* bad : {"fail=write@", "fail=write@-1", "fail=write@12x", "fail=eject@101%", "fail=eject@50",
+                          "fail=melt", "slow=0x", "slow=4", "slow=100x", "fail=busy,", "fail=busy,,slow=2x"}) {
+    EXPECT_FALSE(faultsOf(std::string("Y:cd-r:/tmp/a.disc:") + bad)) << bad;
+    TEmulatedFaults ignored;
+    EXPECT_FALSE(ParseEmulatedFaults(bad, ignored)) << bad;
+  }
+  EXPECT_FALSE(faultsOf("Y:cd-r::fail=busy"));
 }
 
 TEST(EmulatedSetting, ParsesDrives) {

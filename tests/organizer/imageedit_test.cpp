@@ -8,11 +8,13 @@
 #include <QSpinBox>
 
 #include "imaging/edits.h"
+#include "imaging/photofile.h"
 #include "imaging/thumbfile.h"
 #include "organizer/tonedialog.h"
 #include "widgets/imageview.h"
 #include "widgets/picturebox.h"
 
+#include "../imaging/phonephoto.h"
 #include "organizer_fixture.h"
 
 namespace pv {
@@ -245,6 +247,37 @@ TEST_F(ImageEditTest, SavingAnAlbumPhotoRewritesItsFilesAndSizes)
   EXPECT_FALSE(Form->ImageChanged());
   EXPECT_TRUE(View().Bitmap().Empty());
   EXPECT_FALSE(Form->FThumbView->Picture().isNull());
+}
+
+TEST_F(ImageEditTest, PhonePhotoShowsUprightAndATurnBackSavesItLosslesslyWithItsMetadata)
+{
+  WritePhonePhoto(ImageDir() + "s2.jpg");
+  const TPhotoSource before = ReadPhotoSource(ImageDir() + "s2.jpg");
+  TPrefs prefs;
+  prefs.Quality = 5;  // a re-encode would show
+  prefs.Save();
+  CreateForm();
+  ShowPhoto(0, 1);
+  EXPECT_EQ(Form->WorkImage().Width(), 48);
+  EXPECT_EQ(Form->WorkImage().Height(), 64);
+  // The stored pixels turned a quarter right stand upright; turning them back left and saving
+  // leaves the stored pixels as they were and says so in the EXIF.
+  Form->A_RotateL->trigger();
+  Form->A_SaveImage->trigger();
+  const TPhotoSource after = ReadPhotoSource(ImageDir() + "s2.jpg");
+  EXPECT_EQ(after.Exif.Orientation, 1);
+  EXPECT_EQ(after.Exif.Camera, "Pixelfone P7");
+  ASSERT_EQ(after.Metadata.size(), before.Metadata.size());
+  for (std::size_t i = 1; i < after.Metadata.size(); ++i) EXPECT_EQ(after.Metadata[i].Payload, before.Metadata[i].Payload);
+  TBitmap32 expected;
+  RotateQuarter(PhoneUpright(), expected, qtLeft);
+  const TBitmap32 saved = LoadJpeg(ImageDir() + "s2.jpg");
+  ASSERT_EQ(saved.Width(), 64);
+  int worst = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      worst = std::max(worst, std::abs(int(GreenComponent(saved.Pixel(x, y))) - GreenComponent(expected.Pixel(x, y))));
+  EXPECT_LT(worst, 12);
 }
 
 TEST_F(ImageEditTest, FailedSaveKeepsThePhotoAndTheChange)

@@ -1,4 +1,5 @@
-// pvdesk: the Pictorvale organizer. It takes no command-line arguments.
+// pvdesk: the Pictorvale organizer. The desktop may start it with a photo to open, or with
+// --create-cd to go straight to the CD window.
 #include <QApplication>
 
 #include "emulator/emulatedsetting.h"
@@ -10,6 +11,8 @@ int main(int argc, char* argv[])
   QApplication application(argc, argv);
   QApplication::setApplicationName("Pictorvale");
   pv::TMainForm form;
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() > 1) form.SetStartRequest(arguments.at(1));
   form.show();
   return QApplication::exec();
 }

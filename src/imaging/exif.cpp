@@ -1,0 +1,145 @@
+#include "imaging/exif.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include <libexif/exif-data.h>
+
+namespace pv {
+
+namespace {
+
+constexpr std::string_view ExifHeader("Exif\0\0", 6);
+
+struct TExifDataUnref {
+  void operator()(ExifData* data) const { exif_data_unref(data); }
+};
+
+std::string EntryText(ExifData* data, ExifIfd ifd, ExifTag tag)
+{
+  ExifEntry* entry = exif_content_get_entry(data->ifd[ifd], tag);
+  if (!entry) return {};
+  char text[256];
+  if (!exif_entry_get_value(entry, text, sizeof text)) return {};
+  std::string value(text);
+  value.erase(value.find_last_not_of(' ') + 1);
+  return value;
+}
+
+// Offsets inside the TIFF block, in its own byte order.
+class TTiff {
+public:
+  explicit TTiff(std::string& bytes, std::size_t start) : FBytes(bytes), FStart(start)
+  {
+    const std::size_t size = bytes.size() - start;
+    if (size >= 8 && bytes.compare(start, 2, "II") == 0) FValid = true, FIntel = true;
+    else if (size >= 8 && bytes.compare(start, 2, "MM") == 0) FValid = true;
+  }
+  bool Valid() const { return FValid; }
+  std::size_t Size() const { return FBytes.size() - FStart; }
+  bool Fits(std::uint64_t offset, std::uint64_t length) const { return offset <= Size() && length <= Size() - offset; }
+
+  std::uint32_t Get(std::size_t offset, int bytes) const
+  {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+      const std::uint8_t b = std::uint8_t(FBytes[FStart + offset + (FIntel ? bytes - 1 - i : i)]);
+      value = value << 8 | b;
+    }
+    return value;
+  }
+  void Put(std::size_t offset, int bytes, std::uint32_t value)
+  {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (FIntel ? i : bytes - 1 - i);
+      FBytes[FStart + offset + i] = char(value >> shift & 0xFF);
+    }
+  }
+  void Blank(std::size_t offset, std::size_t length) { std::fill_n(FBytes.begin() + long(FStart + offset), length, '\0'); }
+  void Cut(std::size_t offset) { FBytes.resize(FStart + offset); }
+
+private:
+  std::string& FBytes;
+  std::size_t FStart;
+  bool FValid = false;
+  bool FIntel = false;
+};
+
+constexpr std::uint16_t TagOrientation = 0x0112;
+constexpr std::uint16_t TagThumbOffset = 0x0201;
+constexpr std::uint16_t TagThumbLength = 0x0202;
+constexpr std::uint16_t TypeShort = 3;
+
+// The entry table of the IFD at offset: its entry count, or 0 when it does not fit.
+std::uint32_t EntryCount(const TTiff& tiff, std::uint32_t offset)
+{
+  if (!tiff.Fits(offset, 2)) return 0;
+  const std::uint32_t count = tiff.Get(offset, 2);
+  return tiff.Fits(offset + 2, std::uint64_t(count) * 12 + 4) ? count : 0;
+}
+
+} // namespace
+
+bool IsExifPayload(std::string_view payload)
+{
+  return payload.substr(0, ExifHeader.size()) == ExifHeader;
+}
+
+TExifInfo ReadExif(std::string_view payload)
+{
+  TExifInfo info;
+  if (!IsExifPayload(payload)) return info;
+  std::unique_ptr<ExifData, TExifDataUnref> data(exif_data_new());
+  if (!data) return info;
+  // Read the tags as they stand; by default libexif adds and corrects tags while loading.
+  exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(payload.data()),
+                      unsigned(std::min<std::size_t>(payload.size(), 0xFFFF)));
+  if (ExifEntry* e = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+      e && e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->size >= 2)
+    info.Orientation = exif_get_short(e->data, exif_data_get_byte_order(data.get()));
+  info.DateTaken = EntryText(data.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL);
+  if (info.DateTaken.size() >= 10 && info.DateTaken[4] == ':' && info.DateTaken[7] == ':')
+    info.DateTaken[4] = info.DateTaken[7] = '-';
+  const std::string make = EntryText(data.get(), EXIF_IFD_0, EXIF_TAG_MAKE);
+  const std::string model = EntryText(data.get(), EXIF_IFD_0, EXIF_TAG_MODEL);
+  // Many cameras repeat the make in the model.
+  info.Camera = make.empty() || model.rfind(make, 0) == 0 ? model : model.empty() ? make : make + " " + model;
+  info.HasThumbnail = data->data && data->size > 0;
+  return info;
+}
+
+void MakeExifUpright(std::string& payload)
+{
+  if (!IsExifPayload(payload)) return;
+  TTiff tiff(payload, ExifHeader.size());
+  if (!tiff.Valid() || tiff.Get(2, 2) != 42) return;
+  const std::uint32_t ifd0 = tiff.Get(4, 4);
+  const std::uint32_t count0 = EntryCount(tiff, ifd0);
+  if (count0 == 0) return;
+  for (std::uint32_t i = 0; i < count0; ++i) {
+    const std::size_t entry = ifd0 + 2 + std::size_t(i) * 12;
+    if (tiff.Get(entry, 2) == TagOrientation && tiff.Get(entry + 2, 2) == TypeShort) tiff.Put(entry + 8, 2, 1);
+  }
+  // IFD1, linked from the end of IFD0, describes the thumbnail and nothing else.
+  const std::size_t link = ifd0 + 2 + std::size_t(count0) * 12;
+  const std::uint32_t ifd1 = tiff.Get(link, 4);
+  if (ifd1 == 0) return;
+  tiff.Put(link, 4, 0);
+  std::uint32_t thumbOffset = 0, thumbLength = 0;
+  const std::uint32_t count1 = EntryCount(tiff, ifd1);
+  for (std::uint32_t i = 0; i < count1; ++i) {
+    const std::size_t entry = ifd1 + 2 + std::size_t(i) * 12;
+    const std::uint32_t tag = tiff.Get(entry, 2);
+    const std::uint32_t value = tiff.Get(entry + 2, 2) == TypeShort ? tiff.Get(entry + 8, 2) : tiff.Get(entry + 8, 4);
+    if (tag == TagThumbOffset) thumbOffset = value;
+    else if (tag == TagThumbLength) thumbLength = value;
+  }
+  if (thumbLength == 0 || !tiff.Fits(thumbOffset, thumbLength)) return;
+  if (std::uint64_t(thumbOffset) + thumbLength == tiff.Size()) tiff.Cut(thumbOffset);
+  else tiff.Blank(thumbOffset, thumbLength);
+}
+
+} // namespace pv
