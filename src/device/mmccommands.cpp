@@ -367,14 +367,17 @@ bool TSCSIDevice::WaitUnitReady(int32_t TotalMs, int32_t IntervalMs) {
     if (LastError.empty() && sense[2] != 0) LastError = SenseLine(sense);
     return false;
   };
-  if (DvdRwQuirk) {
+  // Asks TEST UNIT READY until the drive is ready; false when the time runs out.
+  const auto pollUnitReady = [&] {
     do {
       Sleep(IntervalMs);
       remaining -= IntervalMs;
-      if (remaining < 0) return timedOut();
+      if (remaining < 0) return false;
       TestUnitReady(5000);
     } while (notReady());
-  }
+    return true;
+  };
+  if (DvdRwQuirk && !pollUnitReady()) return timedOut();
   if (CurrentDiscType == dtDVDRAM) {
     sense[12] = 0x04;
   } else {
@@ -386,12 +389,7 @@ bool TSCSIDevice::WaitUnitReady(int32_t TotalMs, int32_t IntervalMs) {
     } while (notReady());
   }
   if (TestUnitReady(5000) && sense[12] == 0) return true;
-  do {
-    Sleep(IntervalMs);
-    remaining -= IntervalMs;
-    if (remaining < 0) return timedOut();
-    TestUnitReady(5000);
-  } while (notReady());
+  if (!pollUnitReady()) return timedOut();
   do {
     std::fill(std::begin(sense), std::end(sense), 0);
     RequestSense(sense, sizeof sense);

@@ -51,7 +51,8 @@ TEST_F(PrefsTest, FirstRunGivesTheDefaults)
   }
 }
 
-TEST_F(PrefsTest, SaveWritesDecimalTextThatLoadsBack)
+// A record with every stored value away from its default.
+TPrefs FilledPrefs()
 {
   TPrefs prefs;
   prefs.CDRDrive = "E:";
@@ -62,6 +63,12 @@ TEST_F(PrefsTest, SaveWritesDecimalTextThatLoadsBack)
   prefs.LastScan = "20261215";
   prefs.AlbumWidth = 240;
   prefs.ImgState = ifFitHeight;
+  return prefs;
+}
+
+TEST_F(PrefsTest, SaveWritesDecimalTextThatLoadsBack)
+{
+  TPrefs prefs = FilledPrefs();
   prefs.SizeToolsState = {false, 0, 30};
   prefs.Save();
 
@@ -89,15 +96,7 @@ TEST_F(PrefsTest, EveryValueIsStoredUnderItsFullKey)
 {
   // Other versions of the program read these keys: a misnamed one loads back here but is lost
   // to them, so the names are checked against a list written by hand.
-  TPrefs prefs;
-  prefs.CDRDrive = "E:";
-  prefs.ScanSource = "test:0";
-  prefs.BaseDir = "/photos/";
-  prefs.Quality = 70;
-  prefs.FileNum = 12;
-  prefs.LastScan = "20261215";
-  prefs.AlbumWidth = 240;
-  prefs.ImgState = ifFitHeight;
+  TPrefs prefs = FilledPrefs();
   prefs.FileToolsState = {true, -1, -1};
   prefs.SizeToolsState = {false, 0, 30};
   prefs.ModToolsState = {true, 5, 60};
