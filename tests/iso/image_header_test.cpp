@@ -195,7 +195,7 @@ TEST_F(ImageHeader, RecordsThatWouldCrossASectorStartTheNext)
   }
 }
 
-TEST_F(ImageHeader, NextWritableAddressMovesEverySectorNumberButNotTheSize)
+TEST_F(ImageHeader, NextWritableAddressMovesEverySectorNumberAndTheVolumeEnd)
 {
   Add("\\", "a.txt", 100);
   image.ForceLayoutDirectory("\\Images");
@@ -209,7 +209,8 @@ TEST_F(ImageHeader, NextWritableAddressMovesEverySectorNumberButNotTheSize)
   EXPECT_EQ(image.TotalSectors(), 300);
   EXPECT_EQ(image.EndSector - image.StartSector, 31 - 0);
   const uint8_t* pvd = Sector(image, 16);
-  EXPECT_EQ(LE32(pvd + 80), LE32(atZero.data() + 16 * 2048 + 80));
+  // Records point at absolute sectors: the volume reaches from sector 0 to the session's end.
+  EXPECT_EQ(LE32(pvd + 80), LE32(atZero.data() + 16 * 2048 + 80) + 12000);
   EXPECT_EQ(LE32(pvd + 140), 12020u);
   EXPECT_EQ(BE32(pvd + 148), 12021u);
   EXPECT_EQ(LE32(pvd + 158), 12024u);
@@ -318,6 +319,22 @@ TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
                                               "plain.txt"}));
   EXPECT_EQ(log.size(), 6u);
   EXPECT_EQ(image.FindLayoutDirectory("\\Summer holiday 2004 Spain")->ShortName, "SUMMER_HOLI~1");
+}
+
+TEST_F(ImageHeader, JolietKeepsWholeNamesUpTo103Characters)
+{
+  const std::string medium = std::string(76, 'm') + ".jpg", longest = std::string(99, 'n') + ".jpg";
+  Add("\\", medium, 1);
+  Add("\\", longest, 1);
+  Add("\\", "x" + longest, 1);
+  image.BuildHeader(0);
+  std::vector<std::string> joliet;
+  for (const TRecordView& r : Area("\\", true)) joliet.push_back(r.Id);
+  ASSERT_EQ(joliet.size(), 5u);
+  EXPECT_EQ(joliet[2], Ucs2(medium + ";1"));
+  EXPECT_EQ(joliet[3], Ucs2(longest + ";1"));
+  EXPECT_EQ(joliet[4].size(), 2 * (103 + 2));  // one more character is cut, keeping the extension
+  EXPECT_EQ(joliet[4].substr(joliet[4].size() - 12), Ucs2(".jpg;1"));
 }
 
 TEST_F(ImageHeader, NamesThatNoRecordHoldsAreShortenedAndStayDistinct)
