@@ -22,8 +22,8 @@ list(APPEND PV_FOLDERS iso device emulator burner tools)
 # a fixed time zone. UTC, because the C runtime reads TZ in a form of its own (as the tests'
 # mktime does), while the program takes the zone from the system, which Wine takes from TZ.
 if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  find_program(PV_WINE NAMES wine wine64 REQUIRED)
-  set(PV_TEST_TZ UTC CACHE STRING "Time zone the Windows tests run in")
+  find_program(PV_WINESERVER NAMES wineserver REQUIRED)
+  set(PV_WINE ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-      WINEDLLOVERRIDES=wnaspi32=d WINEDEBUG=-all TZ=${PV_TEST_TZ} ${PV_WINE})
+      WINEDLLOVERRIDES=wnaspi32=d WINEDEBUG=-all TZ=UTC ${PV_WINE})
 endif()
