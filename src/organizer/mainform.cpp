@@ -40,6 +40,7 @@
 #include "widgets/help.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/messagetext.h"
 #include "widgets/picturebox.h"
 #include "widgets/storedtext.h"
 
@@ -501,7 +502,7 @@ void TMainForm::HelpAboutClick()
 
 void TMainForm::ShowError(const std::exception& error)
 {
-  QMessageBox::critical(this, "Pictorvale", QString::fromStdString(error.what()));
+  QMessageBox::critical(this, "Pictorvale", MessageText(error.what()));
 }
 
 // --- Albums on disk -------------------------------------------------------------------------
