@@ -1,6 +1,7 @@
 #include "viewer/mainform.h"
 
 #include <exception>
+#include <utility>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -33,6 +34,7 @@
 #include "widgets/busycursor.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/messagetext.h"
 #include "widgets/storedtext.h"
 
 namespace pv::viewer {
@@ -319,7 +321,12 @@ void TMainForm::FThumbViewClick()
   lblCaption->setText(StoredQText(photo->Caption));
   FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
   try {
-    FImgView->SetBitmap(LoadDiscImage(FRootDir, photo->ImageFile));
+    const auto load = [root = FRootDir, file = photo->ImageFile](TBitmap32& into) {
+      LoadDiscImage(root, file, into, {});
+    };
+    TBitmap32 spare = std::exchange(FImgView->Bitmap(), FPrefetch.Take(photo->ImageFile, load));
+    FImgView->BitmapChanged();
+    PrefetchNext(std::move(spare));
   } catch (const std::exception& error) {
     // An empty view rather than the previous photo under this photo's caption.
     FImgView->SetBitmap(TBitmap32());
@@ -336,6 +343,15 @@ void TMainForm::FThumbViewClick()
     sbFitHeightClick();
   }
   UpdateActions();
+}
+
+void TMainForm::PrefetchNext(TBitmap32 spare)
+{
+  const TPhoto* next = FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow() + 1) : nullptr;
+  if (!next) return;
+  FPrefetch.Start(next->ImageFile, [root = FRootDir, file = next->ImageFile](TBitmap32& into) {
+    LoadDiscImage(root, file, into, {});
+  }, std::move(spare));
 }
 
 void TMainForm::TrackBar1Change()
@@ -402,7 +418,7 @@ void TMainForm::SaveImageAs(const QString& chosen)
   // The dialog asked about the name as typed; a changed extension may hit another file.
   if (target != chosen.toStdString() && FileExists(target) &&
       QMessageBox::question(this, "Save Image As",
-                            QString::fromStdString(target) + " already exists.\nDo you want to replace it?") !=
+                            MessageText(target + " already exists.\nDo you want to replace it?")) !=
           QMessageBox::Yes)
     return;
   try {
@@ -428,7 +444,7 @@ void TMainForm::UpdateActions()
 
 void TMainForm::ShowError(const std::string& text)
 {
-  QMessageBox::critical(this, "Pictorvale Viewer", QString::fromStdString(text));
+  QMessageBox::critical(this, "Pictorvale Viewer", MessageText(text));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
