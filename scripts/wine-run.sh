@@ -1,6 +1,9 @@
 #!/bin/sh
 # Runs one Windows program under Wine (CTest's emulator for the Windows build). The prefix's
-# server is kept a minute after its last program: starting it and the prefix's services takes
-# seconds, which every test would pay.
-wineserver -p60 2>/dev/null
+# server and services are kept a minute after the last program: starting them takes seconds,
+# which every test would pay. They start here, away from the test's output: CTest reads that
+# until every process holding it has ended, and they would hold it for their whole life.
+if wineserver -p60 </dev/null >/dev/null 2>&1; then
+  wine wineboot </dev/null >/dev/null 2>&1
+fi
 exec wine "$@"

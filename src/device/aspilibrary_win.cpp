@@ -9,9 +9,11 @@ namespace pv {
 
 namespace {
 
-HMODULE LoadQuietly(const char* Path) {
+// Only from the program's own folder or the system folder: a WNASPI32.DLL lying in the working
+// folder (a disc, a download) would otherwise run its code inside the program.
+HMODULE LoadQuietly(DWORD Where) {
   try {
-    return LoadLibraryA(Path);
+    return LoadLibraryExA(AspiLibraryName, nullptr, Where);
   } catch (...) {
     return nullptr;
   }
@@ -22,8 +24,8 @@ HMODULE LoadQuietly(const char* Path) {
 bool LoadASPILibrary(void*& Library, TSupportInfoEntry& SupportInfo, TSendRequestEntry& SendRequest) {
   // No "cannot find file" boxes while probing for the library.
   const UINT previousMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadQuietly(".\\WNASPI32.DLL");
-  if (!module) module = LoadQuietly(AspiLibraryName);
+  HMODULE module = LoadQuietly(LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  if (!module) module = LoadQuietly(LOAD_LIBRARY_SEARCH_SYSTEM32);
   bool loaded = false;
   if (reinterpret_cast<uintptr_t>(module) > 31) {
     ASPILayerName = AspiLibraryName;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -66,7 +67,18 @@ bool FlushToDisk(int Fd) { return ::_commit(Fd) == 0; }
 bool RenameOver(const std::string& From, const std::string& To)
 {
   // std::rename (and _wrename) refuse to replace an existing file on Windows.
-  return MoveFileExW(WideText(From).c_str(), WideText(To).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (MoveFileExW(WideText(From).c_str(), WideText(To).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    default: errno = EIO;
+  }
+  return false;
 }
 
 bool UnlinkFile(const std::string& Path) { return ::_wunlink(WideText(Path).c_str()) == 0; }

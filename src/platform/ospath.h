@@ -38,7 +38,7 @@ int CreateNewFile(const std::string& Path);
 int CreateFileForWriting(const std::string& Path);
 // Forces the file's data onto the disk.
 bool FlushToDisk(int Fd);
-// Renames From to To, replacing a file To in one step.
+// Renames From to To, replacing a file To in one step. On failure errno tells why.
 bool RenameOver(const std::string& From, const std::string& To);
 bool UnlinkFile(const std::string& Path);
 
@@ -49,7 +49,7 @@ struct TFileStatus {
   std::time_t WriteTime = 0;
 };
 
-// False when Path does not exist or cannot be looked at.
+// Follows links. False when Path does not exist or cannot be looked at.
 bool FileStatusOf(const std::string& Path, TFileStatus& Status);
 
 // The size of the open file, or -1.
