@@ -36,6 +36,7 @@ void TMainForm::CommitEdit(std::optional<TOrientation> turn)
 void TMainForm::FlipHorizontal()
 {
   if (FWorkImage.Empty()) return;
+  TBusyCursor busy;
   pv::FlipHorizontal(FWorkImage, FImgView->Bitmap());
   CommitEdit(orFlipHorizontal);
 }
@@ -43,6 +44,7 @@ void TMainForm::FlipHorizontal()
 void TMainForm::FlipVertical()
 {
   if (FWorkImage.Empty()) return;
+  TBusyCursor busy;
   pv::FlipVertical(FWorkImage, FImgView->Bitmap());
   CommitEdit(orFlipVertical);
 }
@@ -50,6 +52,7 @@ void TMainForm::FlipVertical()
 void TMainForm::RotateImage(int tag)
 {
   if (FWorkImage.Empty() || (tag != 0 && tag != 1)) return;
+  TBusyCursor busy;
   RotateQuarter(FWorkImage, FImgView->Bitmap(), tag == 0 ? qtLeft : qtRight);
   CommitEdit(tag == 0 ? orRotate270 : orRotate90);
 }
@@ -58,6 +61,7 @@ void TMainForm::PreviewRotation(double angle)
 {
   // Always measured from the committed image, never added to an earlier preview.
   if (FWorkImage.Empty()) return;
+  TBusyCursor busy;
   RotateFine(FWorkImage, FImgView->Bitmap(), angle);
   FImgView->BitmapChanged();
 }
@@ -85,6 +89,7 @@ void TMainForm::ChangeBrightness()
     table = form.ToneTable();
   }
   // The committed image, not a fine-rotation preview that may be on screen.
+  TBusyCursor busy;
   ApplyToneTable(table, FWorkImage, FImgView->Bitmap());
   CommitEdit();
 }
@@ -112,6 +117,7 @@ void TMainForm::ApplyCropping()
 {
   const TRect bounds = CropBounds(FImgView->CropFrame(), FWorkImage.Width(), FWorkImage.Height());
   if (bounds.Empty()) return;
+  TBusyCursor busy;
   Crop(FWorkImage, bounds, FImgView->Bitmap());
   CommitEdit();
   tbCrop->setChecked(false);  // hides the frame and restores the cursor

@@ -179,6 +179,7 @@ private:
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();
+  void SetNarrowestWidth();
   void CreateLayout();
   void FormCreate();
   void FormActivate();
