@@ -269,7 +269,7 @@ bool TMainForm::AddImageToAlbum()
 {
   TTreeNode* target = FAlbumTree->Selected();
   if (!target) target = FAlbumTree->LastNode();
-  if (!target || FWorkImage.Empty()) return false;
+  if (!target || !LoadWholeImage()) return false;
   target = target->AlbumNode();
 
   auto photo = std::make_unique<TPhoto>();
