@@ -204,8 +204,8 @@ private:
   void CreateCD();
   void FilePrefsClick();
   void ScanSourcesFound();
-  // The source names for the preferences, once the list is known.
-  std::vector<std::string> ScanSourceNames();
+  // The source names for the preferences; none while the list is still being looked for.
+  std::optional<std::vector<std::string>> ScanSourceNames();
   void ShowThumbnail(const std::string& imageFile);
   void ClearThumbnail();
   void ClearPictures();
