@@ -7,8 +7,6 @@
 #include <ctime>
 #include <future>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "burner/discburner.h"
@@ -17,6 +15,8 @@
 #include "burner/readcache.h"
 #include "device/aspiloader.h"
 #include "device/ptemulation.h"
+#include "platform/localtime.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -47,7 +47,7 @@ void TThWrite::Execute()
 {
   SetCurrentThreadPriority(tpTimeCritical);
   if (FToImageFile) {
-    FFile = ::open(FBurner.ISOFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FFile = CreateFileForWriting(FBurner.ISOFileName);
     if (FFile < 0) {
       Stop("CAN'T CREATE FILE \"" + FBurner.ISOFileName + "\"");
       Complete();
@@ -81,10 +81,7 @@ void TThWrite::PrepareDisc()
     PutBE32(performance + 20, 1418);
     PutBE32(performance + 24, 1000);
     b.SetStreaming(performance, sizeof performance);
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    b.SendTimeStamp(local);
+    b.SendTimeStamp(LocalTimeOf(std::time(nullptr)));
     // Written at once, the track must be filled exactly: reserve what will be written.
     b.ReserveTrack(static_cast<uint32_t>(b.TotalSectors()));
   }
@@ -249,8 +246,8 @@ void TThWrite::Complete()
     }
     FFile = -1;
     // An image that could not be written whole is of no use to anyone.
-    struct stat info {};
-    if (FFileWriteFailed && ::stat(b.ISOFileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(b.ISOFileName.c_str());
+    TFileStatus status;
+    if (FFileWriteFailed && FileStatusOf(b.ISOFileName, status) && status.Regular) UnlinkFile(b.ISOFileName);
   }
   if (ASPILayerName == "PTASPI32") ReloadASPI();
   FCache.RequestStop();

@@ -1,8 +1,7 @@
 #include "iso/layout.h"
 
-#include <sys/stat.h>
-
 #include "iso/isonames.h"
+#include "platform/ospath.h"
 #include "platform/shortname.h"
 
 namespace pv {
@@ -115,14 +114,14 @@ int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::stri
     Log("INVALID DESTINATION PATH", 4);
     return 0;
   }
-  struct stat info {};
+  TFileStatus info;
   // Only regular files carry data; a folder or a device node is no file to add.
-  if (::stat(Source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 255;
+  if (!FileStatusOf(Source, info) || !info.Regular) return 255;
   TFoundFile found;
-  const size_t slash = Source.find_last_of('/');
+  const size_t slash = LastPathSeparator(Source);
   found.Name = slash == std::string::npos ? Source : Source.substr(slash + 1);
-  found.Size = info.st_size;
-  found.WriteTime = info.st_mtime;
+  found.Size = info.Size;
+  found.WriteTime = info.WriteTime;
   AddFileEntry(*directory, found, Source);
   return 1;
 }
@@ -148,8 +147,8 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
     return;
   }
   const auto existing = Directory.EntryByName.find(UpperCase(Found.Name));
-  const size_t slash = Source.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Source.substr(0, slash);
+  const std::string parent = Utf8Path(NativePath(Source).parent_path());
+  const std::string folder = parent.empty() ? "." : parent;
   std::string shortName = ShortNameOf(folder, Found.Name);
   std::string longName = Found.Name;
   if ((Found.Attributes & faDirectory) == 0) {

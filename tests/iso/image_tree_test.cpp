@@ -15,6 +15,9 @@ namespace {
 
 TEST(AddFolderTree, MirrorsTheFoldersInNameOrder)
 {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a '\\' in a folder name and a symbolic link, which Windows does not give";
+#endif
   pv::TTempFolder temp;
   WriteFile(temp.File("src/b.txt"), "b");
   WriteFile(temp.File("src/a.txt"), "a");
