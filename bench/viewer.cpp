@@ -84,9 +84,11 @@ void BM_NextPhotoPrefetched(benchmark::State& state)
   QListWidget& list = *form.FThumbList;
   for (auto _ : state) {
     state.PauseTiming();
-    // Time enough for the decode ahead to finish.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const int next = (list.currentRow() + 1) % PhotoCount;
+    // The last photo has no next one to decode ahead: the album starts again untimed.
+    if (list.currentRow() + 1 == PhotoCount) list.setCurrentRow(0);
+    // Time enough for the decode ahead to finish, even on a busy machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int next = list.currentRow() + 1;
     state.ResumeTiming();
     list.setCurrentRow(next);
     form.FImgView->viewport()->repaint();
