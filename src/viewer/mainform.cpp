@@ -32,9 +32,11 @@
 #include "viewer/zoom.h"
 #include "widgets/bitmapimage.h"
 #include "widgets/busycursor.h"
+#include "widgets/halve.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
 #include "widgets/messagetext.h"
+#include "widgets/programicons.h"
 #include "widgets/storedtext.h"
 
 namespace pv::viewer {
@@ -74,11 +76,11 @@ private:
   const std::vector<std::unique_ptr<TThumbObj>>& FThumbs;
 };
 
-QToolButton* SpeedButton(const QString& text, const QString& hint, QStyle::StandardPixmap icon, const char* theme)
+QToolButton* SpeedButton(const QString& text, const QString& hint, const char* icon)
 {
   auto* button = new QToolButton;
   button->setText(text);
-  button->setIcon(QIcon::fromTheme(theme, QApplication::style()->standardIcon(icon)));
+  button->setIcon(ProgramIcon(icon));
   button->setAutoRaise(true);
   SetHint(button, hint);
   return button;
@@ -125,16 +127,13 @@ void TMainForm::CreateLayout()
   auto* Panel3 = new QWidget;
   auto* top = new QHBoxLayout(Panel3);
   top->setContentsMargins(4, 2, 4, 2);
-  sbExit = SpeedButton("Exit", "Exit|End Photo Viewer Program", QStyle::SP_DialogCloseButton, "application-exit");
+  sbExit = SpeedButton("Exit", "Exit|End Photo Viewer Program", "exit");
   cbxAlbums = new QComboBox;
   cbxAlbums->setMinimumContentsLength(24);
   btnSlideShow = new QPushButton("Slide Show...");
-  sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", QStyle::SP_TitleBarNormalButton,
-                           "zoom-original");
-  sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area",
-                           QStyle::SP_ToolBarHorizontalExtensionButton, "zoom-fit-width");
-  sbFitHeight = SpeedButton("Height", "Fit to height|Fit to height of viewing area",
-                            QStyle::SP_ToolBarVerticalExtensionButton, "zoom-fit-height");
+  sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", "original-size");
+  sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area", "fit-width");
+  sbFitHeight = SpeedButton("Height", "Fit to height|Fit to height of viewing area", "fit-height");
   auto* fitGroup = new QButtonGroup(this);
   for (QToolButton* button : {sbOriginal, sbFitWidth, sbFitHeight}) {
     button->setCheckable(true);
@@ -321,12 +320,8 @@ void TMainForm::FThumbViewClick()
   lblCaption->setText(StoredQText(photo->Caption));
   FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
   try {
-    const auto load = [root = FRootDir, file = photo->ImageFile](TBitmap32& into) {
-      LoadDiscImage(root, file, into, {});
-    };
-    TBitmap32 spare = std::exchange(FImgView->Bitmap(), FPrefetch.Take(photo->ImageFile, load));
-    FImgView->BitmapChanged();
-    PrefetchNext(std::move(spare));
+    TShownPhoto shown = FPrefetch.Take(photo->ImageFile, PhotoLoad(photo->ImageFile));
+    PrefetchNext(FImgView->ExchangeBitmap(std::move(shown.Bitmap), std::move(shown.Halvings)));
   } catch (const std::exception& error) {
     // An empty view rather than the previous photo under this photo's caption.
     FImgView->SetBitmap(TBitmap32());
@@ -334,8 +329,7 @@ void TMainForm::FThumbViewClick()
     ShowError(error.what());
     return;
   }
-  const TBitmap32& image = FImgView->Bitmap();
-  if (image.Width() > image.Height()) {
+  if (FImgView->Bitmap().Width() > FImgView->Bitmap().Height()) {
     sbFitWidth->setChecked(true);
     sbFitWidthClick();
   } else {
@@ -345,13 +339,24 @@ void TMainForm::FThumbViewClick()
   UpdateActions();
 }
 
+TPrefetch::TLoad TMainForm::PhotoLoad(const std::string& imageFile) const
+{
+  // Decoded whole, as the zoom is relative to the picture; the halvings its fit is painted
+  // from come along, so showing it costs no pass over the whole picture.
+  return [root = FRootDir, imageFile, area = FImgView->FitArea()](TShownPhoto& into) {
+    LoadDiscImage(root, imageFile, into.Bitmap, {});
+    const TBitmap32& image = into.Bitmap;
+    const float scale = image.Width() > image.Height() ? FitScale(area.width(), image.Width())
+                                                       : FitScale(area.height(), image.Height());
+    HalvingFor(BitmapImage(image), scale, into.Halvings);
+  };
+}
+
 void TMainForm::PrefetchNext(TBitmap32 spare)
 {
   const TPhoto* next = FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow() + 1) : nullptr;
   if (!next) return;
-  FPrefetch.Start(next->ImageFile, [root = FRootDir, file = next->ImageFile](TBitmap32& into) {
-    LoadDiscImage(root, file, into, {});
-  }, std::move(spare));
+  FPrefetch.Start(next->ImageFile, PhotoLoad(next->ImageFile), std::move(spare));
 }
 
 void TMainForm::TrackBar1Change()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -37,6 +38,9 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent)
   // One wheel notch or arrow key moves a photo visibly, not by a pixel or three.
   horizontalScrollBar()->setSingleStep(20);
   verticalScrollBar()->setSingleStep(20);
+  FFitTimer.setSingleShot(true);
+  FFitTimer.setInterval(FitSettleMs);
+  connect(&FFitTimer, &QTimer::timeout, this, &TImageView::ApplyImageFit);
 }
 
 void TImageView::SetBitmap(TBitmap32 bitmap)
@@ -132,15 +136,12 @@ void TImageView::UpdateScrollBars()
   verticalScrollBar()->setPageStep(port.height());
 }
 
-const QImage& TImageView::SourceFor(float scale)
+TBitmap32 TImageView::ExchangeBitmap(TBitmap32 bitmap, std::vector<QImage> halvings)
 {
-  const QImage* source = &FImage;
-  for (std::size_t level = 0; scale <= 0.5f && source->width() > 1 && source->height() > 1;
-       ++level, scale *= 2) {
-    if (level == FHalvings.size()) FHalvings.push_back(Halve(*source));
-    source = &FHalvings[level];
-  }
-  return *source;
+  TBitmap32 previous = std::exchange(FBitmap, std::move(bitmap));
+  BitmapChanged();
+  FHalvings = std::move(halvings);
+  return previous;
 }
 
 void TImageView::paintEvent(QPaintEvent*)
@@ -149,14 +150,16 @@ void TImageView::paintEvent(QPaintEvent*)
   QPainter painter(viewport());
   // Enlarged pixels stay sharp; shrinking samples smoothly from a halving near the target size.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, FScale < 1.0f);
-  painter.drawImage(ImageRect(), SourceFor(FScale));
+  painter.drawImage(ImageRect(), HalvingFor(FImage, FScale, FHalvings));
   if (FCropVisible) PaintCropFrame(painter);
 }
 
 void TImageView::resizeEvent(QResizeEvent* event)
 {
   QAbstractScrollArea::resizeEvent(event);
-  ApplyImageFit();
+  // Refitting a large photo on every step of a drag makes the drag stutter.
+  if (isVisible()) FFitTimer.start();
+  else ApplyImageFit();
   UpdateScrollBars();
 }
 

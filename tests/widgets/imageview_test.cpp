@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "widgets/halve.h"
 #include "widgets/imageview.h"
 
 namespace pv {
@@ -101,20 +102,23 @@ TEST_F(ImageViewTest, ResizingRefitsOnlyFittedModes)
 {
   View.SetBitmap(Filled(1000, 500, 0xFF808080));
   View.SetImageFit(ifFitWidth);
+  const float before = View.Scale();
   View.resize(600, 300);
   QApplication::processEvents();
+  EXPECT_EQ(View.Scale(), before) << "refitted before the size settled";
+  QTest::qWait(FitSettleMs + 50);
   EXPECT_FLOAT_EQ(View.Scale(), float(FittedExtent(View.contentsRect().width())) / 1000);
 
   View.SetImageFit(ifOriginalSize);
   View.resize(300, 200);
-  QApplication::processEvents();
+  QTest::qWait(FitSettleMs + 50);
   EXPECT_EQ(View.Scale(), 1.0f);
 
   // A stored value that is no fit mode leaves a chosen scale alone.
   View.SetImageFit(TImageFit(3));
   View.SetScale(0.25f);
   View.resize(500, 400);
-  QApplication::processEvents();
+  QTest::qWait(FitSettleMs + 50);
   EXPECT_EQ(View.Scale(), 0.25f);
 }
 
@@ -179,6 +183,28 @@ TEST_F(ImageViewTest, ShrinkingAveragesInsteadOfDroppingPixels)
     EXPECT_NEAR(grey.red(), 128, 4) << scale;
     EXPECT_EQ(grey.red(), grey.blue());
   }
+}
+
+TEST_F(ImageViewTest, HalvingsMadeAheadArePaintedFrom)
+{
+  std::vector<QImage> halvings;
+  const QImage source(1000, 10, QImage::Format_ARGB32);
+  EXPECT_EQ(&HalvingFor(source, 0.6f, halvings), &source);
+  EXPECT_EQ(HalvingFor(source, 0.2f, halvings).width(), 250) << "two halvings, still twice the drawn size";
+  ASSERT_EQ(halvings.size(), 2u);
+  EXPECT_EQ(HalvingFor(source, 0.4f, halvings).width(), 500);
+  EXPECT_EQ(halvings.size(), 2u) << "made once";
+
+  // Halvings handed over with the bitmap are what the view paints from, here marked by colour.
+  View.SetImageFit(TImageFit(255));
+  View.SetBitmap(Filled(100, 80, 0xFF000000));
+  QImage half(1000, 800, QImage::Format_ARGB32);
+  half.fill(0xFF00FF00u);
+  const TBitmap32 previous = View.ExchangeBitmap(Filled(2000, 1600, 0xFFFF0000), {half});
+  EXPECT_EQ(previous.Width(), 100);
+  View.SetScale(0.3f);
+  const QImage shown = Shown();
+  EXPECT_EQ(shown.pixel(View.ImageRect().center().toPoint()), 0xFF00FF00u);
 }
 
 TEST_F(ImageViewTest, BitmapPointFollowsScaleAndScrolling)
