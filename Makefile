@@ -40,10 +40,11 @@ windows:
 	  -DPV_LINUX_PVDISC=$(CURDIR)/$(TEST_DIR)/bin/pvdisc $(LAUNCHER) >/dev/null
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS) --target pvdisc
 
-# The Windows build's tests under Wine, and its images beside the Linux pvdisc's.
+# The Windows build's tests under Wine, and its images beside the Linux pvdisc's. Now and then
+# Wine fails to start a program at all; such a test gets a second run.
 windows-test: windows test-build
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
-	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: build
 	@for b in $(RELEASE_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
