@@ -45,15 +45,9 @@ bool TThWrite::Failed() const { return !FCache.ErrorText().empty(); }
 
 void TThWrite::Execute()
 {
-  SetCurrentThreadPriority(tpTimeCritical);
+  if (SetCurrentThreadPriority(tpTimeCritical)) FCache.WriterRaised();
   if (FToImageFile) {
-    FFile = ::open(FBurner.ISOFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (FFile < 0) {
-      Stop("CAN'T CREATE FILE \"" + FBurner.ISOFileName + "\"");
-      Complete();
-      return;
-    }
-    WriteData();
+    if (OpenImageFile()) WriteData();
   } else {
     PrepareDisc();
     if (!Failed()) WriteData();
@@ -122,13 +116,32 @@ void TThWrite::FormatNewDVDPlusRW()
   Stop("WRITER ERROR [DVD+RW CANNOT BE FORMATTED]");
 }
 
+bool TThWrite::OpenImageFile()
+{
+  // The image goes into a new file beside the target, which only a complete image replaces:
+  // a failed or aborted write leaves the old image as it was.
+  const std::string& target = FBurner.ISOFileName;
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int n = 0; FFile < 0 && n < 100; ++n) {
+      FPartFile = folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
+      FFile = ::open(FPartFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (FFile < 0 && errno != EEXIST) break;
+    }
+  }
+  if (FFile < 0) Stop("CAN'T CREATE FILE \"" + target + "\"");
+  return FFile >= 0;
+}
+
 bool TThWrite::AppendToFile(int32_t Length)
 {
   for (int32_t done = 0; done < Length;) {
     const ssize_t put = ::write(FFile, FBuffer.Data.get() + done, static_cast<size_t>(Length - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      FFileWriteFailed = true;
       Stop("CAN'T WRITE FILE \"" + FBurner.ISOFileName + "\" [" + std::strerror(put < 0 ? errno : ENOSPC) + "]");
       return false;
     }
@@ -243,14 +256,12 @@ void TThWrite::Complete()
   TDiscBurner& b = FBurner;
   if (FFile >= 0) {
     // A full disk may only show when the data reaches it.
-    if (::close(FFile) != 0 && !Failed()) {
-      FFileWriteFailed = true;
-      Stop("CAN'T WRITE FILE \"" + b.ISOFileName + "\" [" + std::strerror(errno) + "]");
-    }
+    const auto failed = [this, &b] { Stop("CAN'T WRITE FILE \"" + b.ISOFileName + "\" [" + std::strerror(errno) + "]"); };
+    if (!Failed() && ::fsync(FFile) != 0) failed();
+    if (::close(FFile) != 0 && !Failed()) failed();
     FFile = -1;
-    // An image that could not be written whole is of no use to anyone.
-    struct stat info {};
-    if (FFileWriteFailed && ::stat(b.ISOFileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(b.ISOFileName.c_str());
+    if (!Failed() && ::rename(FPartFile.c_str(), b.ISOFileName.c_str()) != 0) failed();
+    if (Failed()) ::unlink(FPartFile.c_str());
   }
   if (ASPILayerName == "PTASPI32") ReloadASPI();
   FCache.RequestStop();
