@@ -6,13 +6,13 @@
 
 namespace pv {
 
-void SetCurrentThreadPriority(TThreadPriority Priority)
+bool SetCurrentThreadPriority(TThreadPriority Priority)
 {
   // Linux gives each thread its own nice value. The steps stay small: they only have to put
   // the reader behind the writer, and a nice value of 19 would starve it behind any busy
   // process of the machine.
   static const int nice[] = {5, 2, 1, 0, -10};
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice[Priority]);
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice[Priority]) == 0;
 }
 
 } // namespace pv

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "iso/isonames.h"
 #include "platform/shortname.h"
 
 namespace pv {
@@ -31,6 +30,7 @@ void TDiscLayout::ResetLayout(int MaxFiles, int MaxDirs)
   FFiles.clear();
   FDirByPathKey.clear();
   FShortNames.clear();
+  LeftOut.clear();
   FMaxFiles = MaxFiles;
   FMaxDirs = MaxDirs;
   auto root = std::make_unique<TDEntry>();
@@ -59,7 +59,9 @@ TDEntry* TDiscLayout::ForceLayoutDirectory(const std::string& Path)
   if (!parent) return nullptr;
   // "\A\" names A itself.
   if (name.empty()) return parent;
-  return CreateDirectory(*parent, name);
+  TDEntry* created = CreateDirectory(*parent, name);
+  if (!created) LeftOut.push_back({Path, "MAXIMUM DIRECTORIES CAN BE " + std::to_string(FMaxDirs)});
+  return created;
 }
 
 TFEntry* TDiscLayout::NewEntry()
@@ -117,7 +119,10 @@ int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::stri
   }
   struct stat info {};
   // Only regular files carry data; a folder or a device node is no file to add.
-  if (::stat(Source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 255;
+  if (::stat(Source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    LeftOut.push_back({Source, ::stat(Source.c_str(), &info) != 0 ? "NO SUCH FILE" : "NOT A FILE"});
+    return 255;
+  }
   TFoundFile found;
   const size_t slash = Source.find_last_of('/');
   found.Name = slash == std::string::npos ? Source : Source.substr(slash + 1);
@@ -145,6 +150,7 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
   // A data length field holds 32 bits; a larger file cannot be recorded in one extent.
   if (Found.Size > 0xFFFFFFFFLL) {
     Log("FILE TOO LARGE FOR THE IMAGE \"" + Source + "\"", 3);
+    LeftOut.push_back({Source, "FILE TOO LARGE FOR THE IMAGE"});
     return;
   }
   const auto existing = Directory.EntryByName.find(UpperCase(Found.Name));
@@ -157,18 +163,22 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
     if (longName.find('.') == std::string::npos) longName += '.';
   }
   TIsoDateTime date = FileDateOf(Found.WriteTime);
-  bool skip = CharacterCount(longName) >= 128;
+  bool skip = false;
   if (OnAddFile) OnAddFile(Source, longName, shortName, date, Found.Attributes, Found.Size, skip);
   if (skip) return;
 
   TFEntry* entry = nullptr;
-  if (existing != Directory.EntryByName.end()) {
-    // The first file of a name stays, and a file never takes a directory's place.
-    if (!ReplaceFile || existing->second->Directory) return;
+  const bool taken = existing != Directory.EntryByName.end();
+  if (taken && existing->second->SourcePath == Source) return;
+  // A file never takes a directory's place; otherwise each file of a name gets its own entry.
+  if (taken && ReplaceFile && !existing->second->Directory) {
     entry = existing->second;
   } else {
     entry = NewEntry();
-    if (!entry) return;
+    if (!entry) {
+      LeftOut.push_back({Source, "MAXIMUM FILES CAN BE " + std::to_string(FMaxFiles)});
+      return;
+    }
     Directory.Entries.push_back(entry);
   }
   entry->ShortName = UpperCase(shortName);

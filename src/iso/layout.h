@@ -50,6 +50,12 @@ using TAddFileEvent =
     std::function<void(const std::string& FullPath, std::string& LongFileName, std::string& ShortFileName,
                        TIsoDateTime& DateTime, uint32_t Attr, int64_t FileSize, bool& Skip)>;
 
+// A source the image cannot take, and why.
+struct TLeftOut {
+  std::string Path;
+  std::string Reason;
+};
+
 // Diagnostic lines with their level byte.
 using TLayoutLog = std::function<void(const std::string& Text, uint8_t Level)>;
 
@@ -62,21 +68,23 @@ class TDiscLayout {
   bool ReplaceFile = false;
   TAddFileEvent OnAddFile;
   TLayoutLog OnLayoutLog;
+  // Sources offered that the image cannot take; an image with any of them must not be written.
+  std::vector<TLeftOut> LeftOut;
 
   // Frees every record, sets the limits, takes the time-zone offset and creates the root.
   void ResetLayout(int MaxFiles, int MaxDirs);
   TDEntry* FindLayoutDirectory(const std::string& Path) const;
   TDEntry* ForceLayoutDirectory(const std::string& Path);
   // 1: the file was offered (taken or not); 255: no such file; 0: no such destination.
+  // A name already used in the directory by another file is taken all the same: the image
+  // gets an alias for it. Adding the same file to a directory again changes nothing.
   int AddFileToLayout(const std::string& Destination, const std::string& Source);
 
+  void Log(const std::string& Text, uint8_t Level) const;
   // All directories in creation order, the root first.
   const std::vector<std::unique_ptr<TDEntry>>& Directories() const { return FDirs; }
   TDEntry& Root() const { return *FDirs.front(); }
   int TimeZoneOffset() const { return FTimeZoneOffset; }
-
- protected:
-  void Log(const std::string& Text, uint8_t Level) const;
 
  private:
   struct TFoundFile {

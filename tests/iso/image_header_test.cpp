@@ -249,17 +249,25 @@ TEST_F(ImageHeader, AddingFollowsTheDestinationAndNameRules)
   EXPECT_EQ(log.back(), (std::pair<std::string, uint8_t>{"INVALID DESTINATION PATH", 4}));
   EXPECT_EQ(image.AddFileToLayout("\\", temp.File("none.txt")), 255);
   EXPECT_EQ(image.AddFileToLayout("\\", temp.Path()), 255);
+  ASSERT_EQ(image.LeftOut.size(), 2u);
+  EXPECT_EQ(image.LeftOut[0].Path + " " + image.LeftOut[0].Reason, temp.File("none.txt") + " NO SUCH FILE");
+  EXPECT_EQ(image.LeftOut[1].Path + " " + image.LeftOut[1].Reason, temp.Path() + " NOT A FILE");
+  image.LeftOut.clear();
+  // A second file of a name is kept (the image gets an alias for it); the same file again is not.
   EXPECT_EQ(Add("\\", "Photo.JPG", 10, "one"), 1);
   EXPECT_EQ(Add("\\", "photo.jpg", 20, "two"), 1);
-  ASSERT_EQ(image.Root().Entries.size(), 1u);
-  EXPECT_EQ(image.Root().Entries[0]->LongName, "Photo.JPG");
+  EXPECT_EQ(image.AddFileToLayout("\\", temp.Path() + "/two/photo.jpg"), 1);
+  ASSERT_EQ(image.Root().Entries.size(), 2u);
   EXPECT_EQ(image.Root().Entries[0]->ISOLength, 10);
+  EXPECT_EQ(image.Root().Entries[1]->ISOLength, 20);
 
   image.ReplaceFile = true;
   EXPECT_EQ(Add("\\", "PHOTO.jpg", 30, "three"), 1);
-  ASSERT_EQ(image.Root().Entries.size(), 1u);
+  ASSERT_EQ(image.Root().Entries.size(), 2u);
   EXPECT_EQ(image.Root().Entries[0]->LongName, "PHOTO.jpg");
   EXPECT_EQ(image.Root().Entries[0]->ISOLength, 30);
+  image.BuildHeader(0);
+  EXPECT_EQ(image.Root().Entries[1]->LongName, "photo (2).jpg");
 
   EXPECT_EQ(image.FindLayoutDirectory("Images"), nullptr);
   TDEntry* images = image.ForceLayoutDirectory("\\Images");
@@ -278,8 +286,9 @@ TEST_F(ImageHeader, AddingFollowsTheDestinationAndNameRules)
   EXPECT_EQ(offered, temp.Path() + "/src/Long picture name.jpeg|Long picture name.jpeg|LONGPI~1.JPE|7|keep");
   EXPECT_EQ(Add("\\Images", "skip.txt", 7), 1);
   EXPECT_EQ(Add("\\Images", std::string(128, 'n') + ".txt", 7), 1);
-  EXPECT_NE(offered.find("|skip"), std::string::npos);
+  EXPECT_NE(offered.find("|keep"), std::string::npos);
   EXPECT_EQ(images->Entries.size(), 2u);
+  EXPECT_TRUE(image.LeftOut.empty());
 }
 
 TEST_F(ImageHeader, LimitsRefuseTheExtraDirectoryOrEntry)
@@ -293,6 +302,10 @@ TEST_F(ImageHeader, LimitsRefuseTheExtraDirectoryOrEntry)
   Add("\\", "3.txt", 1);
   EXPECT_EQ(log.back(), (std::pair<std::string, uint8_t>{"MAXIMUM FILES CAN BE 3", 3}));
   EXPECT_EQ(image.Root().Entries.size(), 3u);
+  // What did not fit is kept in LeftOut, so that no image is written without it.
+  ASSERT_EQ(image.LeftOut.size(), 2u);
+  EXPECT_EQ(image.LeftOut[0].Path + " " + image.LeftOut[0].Reason, "\\B MAXIMUM DIRECTORIES CAN BE 2");
+  EXPECT_EQ(image.LeftOut[1].Path + " " + image.LeftOut[1].Reason, temp.File("src/3.txt") + " MAXIMUM FILES CAN BE 3");
 }
 
 TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
@@ -306,6 +319,7 @@ TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
   Add("\\", "what?.txt", 1);
   Add("\\", "what_.txt", 1);
   Add("\\", "plain.txt", 1);
+  Add("\\", "...", 1);
   log.clear();
   image.BuildHeader(0);
 
