@@ -23,6 +23,14 @@ void TDiscLayout::Log(const std::string& Text, uint8_t Level) const
   if (OnLayoutLog) OnLayoutLog(Text, Level);
 }
 
+std::string TDiscLayout::LeftOutText() const
+{
+  std::string text;
+  for (const TLeftOut& left : LeftOut)
+    text += (text.empty() ? "FILES THAT CAN'T GO INTO THE IMAGE: \"" : "; \"") + left.Path + "\" (" + left.Reason + ")";
+  return text;
+}
+
 void TDiscLayout::ResetLayout(int MaxFiles, int MaxDirs)
 {
   FTimeZoneOffset = StandardTimeZoneOffset();
@@ -119,8 +127,9 @@ int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::stri
   }
   struct stat info {};
   // Only regular files carry data; a folder or a device node is no file to add.
-  if (::stat(Source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    LeftOut.push_back({Source, ::stat(Source.c_str(), &info) != 0 ? "NO SUCH FILE" : "NOT A FILE"});
+  const bool exists = ::stat(Source.c_str(), &info) == 0;
+  if (!exists || !S_ISREG(info.st_mode)) {
+    LeftOut.push_back({Source, exists ? "NOT A FILE" : "NO SUCH FILE"});
     return 255;
   }
   TFoundFile found;
@@ -168,11 +177,13 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
   if (skip) return;
 
   TFEntry* entry = nullptr;
-  const bool taken = existing != Directory.EntryByName.end();
-  if (taken && existing->second->SourcePath == Source) return;
-  // A file never takes a directory's place; otherwise each file of a name gets its own entry.
-  if (taken && ReplaceFile && !existing->second->Directory) {
+  if (const auto same = Directory.EntryBySource.find(Source); same != Directory.EntryBySource.end()) {
+    // The same file again (a picture in two albums) stays one entry, brought up to date.
+    entry = same->second;
+  } else if (ReplaceFile && existing != Directory.EntryByName.end() && !existing->second->Directory) {
+    // A file never takes a directory's place; otherwise each file of a name gets its own entry.
     entry = existing->second;
+    Directory.EntryBySource.erase(entry->SourcePath);
   } else {
     entry = NewEntry();
     if (!entry) {
@@ -189,6 +200,7 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
   entry->FileDate = date;
   entry->SourcePath = Source;
   Directory.EntryByName.emplace(UpperCase(longName), entry);
+  Directory.EntryBySource[Source] = entry;
 }
 
 } // namespace pv

@@ -42,7 +42,8 @@ struct TDEntry {
   int32_t PathNumber = 0;     // the root is 1
   TDEntry* Parent = nullptr;  // the root is its own parent
   std::vector<TFEntry*> Entries;
-  std::unordered_map<std::string, TFEntry*> EntryByName;  // upper-cased LongName -> first entry
+  std::unordered_map<std::string, TFEntry*> EntryByName;    // upper-cased LongName -> first entry
+  std::unordered_map<std::string, TFEntry*> EntryBySource;  // source path -> the file's entry
 };
 
 // Offered for every file: the handler may change the names, the date and Skip.
@@ -80,6 +81,8 @@ class TDiscLayout {
   // gets an alias for it. Adding the same file to a directory again changes nothing.
   int AddFileToLayout(const std::string& Destination, const std::string& Source);
 
+  // Empty when nothing was left out; otherwise the refusal that lists each source and why.
+  std::string LeftOutText() const;
   void Log(const std::string& Text, uint8_t Level) const;
   // All directories in creation order, the root first.
   const std::vector<std::unique_ptr<TDEntry>>& Directories() const { return FDirs; }

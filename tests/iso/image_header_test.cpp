@@ -285,9 +285,11 @@ TEST_F(ImageHeader, AddingFollowsTheDestinationAndNameRules)
   EXPECT_EQ(Add("\\Images", "Long picture name.jpeg", 7), 1);
   EXPECT_EQ(offered, temp.Path() + "/src/Long picture name.jpeg|Long picture name.jpeg|LONGPI~1.JPE|7|keep");
   EXPECT_EQ(Add("\\Images", "skip.txt", 7), 1);
+  // A name of 128 characters or more is kept too: the image shortens it like any long name.
   EXPECT_EQ(Add("\\Images", std::string(128, 'n') + ".txt", 7), 1);
   EXPECT_NE(offered.find("|keep"), std::string::npos);
-  EXPECT_EQ(images->Entries.size(), 2u);
+  ASSERT_EQ(images->Entries.size(), 3u);
+  EXPECT_EQ(images->Entries[2]->LongName, std::string(128, 'n') + ".txt");
   EXPECT_TRUE(image.LeftOut.empty());
 }
 
@@ -325,12 +327,14 @@ TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
 
   std::vector<std::string> primary, joliet;
   for (const TFEntry* e : image.Root().Entries) primary.push_back(e->ShortName), joliet.push_back(e->LongName);
+  // A name of dots only reads as a path step to some readers: it gets "_" in both trees.
   EXPECT_EQ(primary, (std::vector<std::string>{"SUMMER_HOLIDA", "SUMMER_HOLI~1", "HOLIDA~1.JPG", "HOLIDA~2.JPG", "_~1.JPG",
-                                               "_~2.JPG", "WHAT_~1.TXT", "WHAT_.TXT", "PLAIN.TXT"}));
+                                               "_~2.JPG", "WHAT_~1.TXT", "WHAT_.TXT", "PLAIN.TXT", "_~1."}));
   EXPECT_EQ(joliet, (std::vector<std::string>{"Summer holiday 2004 Italy", "Summer holiday 2004 Spain", "Holiday picture 1.jpg",
                                               "Holiday picture 2.jpg", "_.jpg", "_ (2).jpg", "what_.txt", "what_ (2).txt",
-                                              "plain.txt"}));
-  EXPECT_EQ(log.size(), 6u);
+                                              "plain.txt", "___"}));
+  EXPECT_EQ(log.size(), 7u);
+  EXPECT_EQ(log.back().first, "NAME \"...\" RECORDED AS \"___\" AND \"_~1.\" IN \\");
   EXPECT_EQ(image.FindLayoutDirectory("\\Summer holiday 2004 Spain")->ShortName, "SUMMER_HOLI~1");
 }
 

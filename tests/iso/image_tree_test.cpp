@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../temp_folder.h"
-#include "iso/imagetree.h"
 #include "image_support.h"
+#include "iso/imagetree.h"
 
 namespace pv {
 
