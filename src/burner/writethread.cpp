@@ -17,6 +17,7 @@
 #include "burner/readcache.h"
 #include "device/aspiloader.h"
 #include "device/ptemulation.h"
+#include "platform/files.h"
 
 namespace pv {
 
@@ -87,8 +88,7 @@ void TThWrite::PrepareDisc()
   if (FDiscType != dtDVDRAM && !b.TestWrite && b.PerformOPC) b.SendOPCInformation();
   const bool dvdSpeed = IsDVDMinusType(FDiscType) || FDiscType == dtDVDPlusRW;
   const long shown = dvdSpeed ? std::lround(speed / 7.0) : speed;
-  const size_t type = FDiscType < DiscTypeNames.size() ? FDiscType : 0;
-  b.PostDebugMessage(">>> STARTING WRITE PROCESS ON " + std::string(DiscTypeNames[type]) + " AT " +
+  b.PostDebugMessage(">>> STARTING WRITE PROCESS ON " + std::string(DiscTypeName(FDiscType)) + " AT " +
                          std::to_string(shown) + "X",
                      1);
   if (b.TestWrite) b.PostDebugMessage(">>> TEST/DUMMY WRITE", 1);
@@ -123,14 +123,8 @@ bool TThWrite::OpenImageFile()
   const std::string& target = FBurner.ISOFileName;
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int n = 0; FFile < 0 && n < 100; ++n) {
-      FPartFile = folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
-      FFile = ::open(FPartFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (FFile < 0 && errno != EEXIST) break;
-    }
+    FPartFile = TemporaryNameBeside(target);
+    FFile = ::open(FPartFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
   if (FFile < 0) Stop("CAN'T CREATE FILE \"" + target + "\"");
   return FFile >= 0;
