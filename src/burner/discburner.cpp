@@ -73,12 +73,10 @@ bool TDiscBurner::StartWrite(bool ToImageFile)
 {
   if (FWriteThread.joinable()) FWriteThread.join();
   // Nothing is sent when the image would lack a file or a test would really write.
-  std::string refusal;
-  for (const TLeftOut& left : LeftOut)
-    refusal += (refusal.empty() ? "FILES THAT CAN'T GO INTO THE IMAGE: \"" : "; \"") + left.Path + "\" (" + left.Reason + ")";
+  std::string refusal = LeftOutText();
   if (refusal.empty() && !ToImageFile && TestWrite) {
     const TDiscType type = GetDiscType();
-    if (!CanTestWrite(type)) refusal = "TEST WRITE NOT POSSIBLE ON " + std::string(DiscTypeNames[type < DiscTypeNames.size() ? type : 0]) + " IN THIS DRIVE";
+    if (!CanTestWrite(type)) refusal = "TEST WRITE NOT POSSIBLE ON " + std::string(DiscTypeName(type)) + " IN THIS DRIVE";
   }
   if (!refusal.empty()) {
     if (OnWriteDone) OnWriteDone(this, refusal);

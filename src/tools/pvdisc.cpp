@@ -309,7 +309,7 @@ int WriteDisc(const TOptions& Options)
   if (Options.Test) {
     const TDiscType type = burner.GetDiscType();
     if (!burner.CanTestWrite(type))
-      throw std::runtime_error("test write not possible on the " + std::string(DiscTypeNames[type < DiscTypeNames.size() ? type : 0]) +
+      throw std::runtime_error("test write not possible on the " + std::string(DiscTypeName(type)) +
                                " in drive " + letter + ": (the drive would really write)");
   }
   Stage(burner, Options);
