@@ -114,7 +114,6 @@ TEST_F(Pvdisc, WriteMakesTheSameDiscAsTheImageAndRefusesAFullDisc)
   EXPECT_EQ(run.Output, "pvdisc: no CD/DVD drive Q:\n");
 }
 
-
 TEST_F(Pvdisc, MkisoLeavesOutTheImageInsideTheFolderAndRefusesLoops)
 {
   Write("src/a.jpg", "a");
@@ -134,45 +133,56 @@ TEST_F(Pvdisc, MkisoLeavesOutTheImageInsideTheFolderAndRefusesLoops)
   EXPECT_TRUE(ReadAll(iso) == before);
 }
 
+// Whether the process has its own handlers for SIGINT and SIGTERM yet (it may still be loading).
+bool Listens(pid_t Process)
+{
+  std::ifstream status("/proc/" + std::to_string(Process) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:")) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long both = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+      return (caught & both) == both;
+    }
+  return false;
+}
+
 // Ctrl-C or SIGTERM, whenever it comes: either the image is complete or the old one is left
 // byte for byte, and an abort says so in its exit code and one line.
 TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
 {
   for (int i = 0; i < 40; ++i) Write("src/photo" + std::to_string(i) + ".jpg", std::string(1000000 + i, static_cast<char>('a' + i % 26)));
-  const std::string iso = temp.File("out.iso");
+  const std::string iso = temp.File("out.iso"), errors = temp.File("errors.txt");
   Write("out.iso", "the old image");
-  int aborted = 0;
-  for (const int delayMs : {0, 30, 100, 300, 1000}) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-      SCOPED_TRACE(std::to_string(delayMs) + " ms, signal " + std::to_string(signal));
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::execl(PV_BIN_DIR "/pvdisc", "pvdisc", "mkiso", "-o", iso.c_str(), temp.File("src").c_str(), nullptr);
-        ::_exit(127);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      ::kill(child, signal);
-      int status = 0;
-      ::waitpid(child, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status)) << status;
-      const std::string image = ReadAll(iso);
-      if (WEXITSTATUS(status) == 128 + signal) {
-        ++aborted;
-        EXPECT_EQ(image, "the old image");
-      } else {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_GT(image.size(), 40000000u);
-        Write("out.iso", "the old image");
-      }
-      for (const auto& entry : fs::directory_iterator(temp.Path()))
-        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+  const std::pair<int, int> cases[] = {{0, SIGINT}, {0, SIGTERM}, {30, SIGINT}, {100, SIGTERM}, {300, SIGINT}, {1000, SIGTERM}};
+  for (const auto& [delayMs, signal] : cases) {
+    SCOPED_TRACE(std::to_string(delayMs) + " ms, signal " + std::to_string(signal));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      ::dup2(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+      ::execl(PV_BIN_DIR "/pvdisc", "pvdisc", "mkiso", "-o", iso.c_str(), temp.File("src").c_str(), nullptr);
+      ::_exit(127);
     }
+    // The delay counts from the moment pvdisc listens: the stages are scanning, building, writing.
+    for (int waited = 0; !Listens(child) && waited < 30000; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::string image = ReadAll(iso);
+    if (delayMs == 0 || WEXITSTATUS(status) != 0) {
+      EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+      EXPECT_EQ(ReadAll(errors), "pvdisc: aborted\n");
+      EXPECT_EQ(image, "the old image");
+    } else {
+      EXPECT_GT(image.size(), 40000000u);
+      Write("out.iso", "the old image");
+    }
+    for (const auto& entry : fs::directory_iterator(temp.Path()))
+      EXPECT_TRUE(entry.path() == iso || entry.path() == errors || entry.path() == temp.File("src")) << entry.path();
   }
-  EXPECT_GT(aborted, 0);
 }
 
 TEST_F(Pvdisc, TestWriteWhereTheDriveWouldReallyWriteIsRefused)
