@@ -35,8 +35,16 @@ function(pv_test name)
   set(home ${CMAKE_BINARY_DIR}/test-home)
   file(MAKE_DIRECTORY ${home})
   include(GoogleTest)
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT_MODIFICATION "PICTORVALE_EMULATED_TIME_SCALE=set:0" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # gtest_discover_tests splits a list-valued property into separate arguments, so the
+  # environment is set by a script that CTest runs after it has read the discovered tests.
+  set(environment QT_QPA_PLATFORM=offscreen HOME=${home} XDG_CONFIG_HOME=${home}/config
+    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp PICTORVALE_EMULATED_TIME_SCALE=0)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_environment.cmake)
+  file(WRITE ${script} "if(test_${name}_TESTS)\n"
+    "  set_tests_properties(\${test_${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # pv_fuzz(NAME SOURCE DEPS ...): a libFuzzer target fuzz_NAME. CTest runs it for a few

@@ -232,7 +232,7 @@ void TIsoImage::WriteDescriptor(uint8_t* d, bool joliet) const
   d[6] = 1;
   text(8, IdSystem, 32);
   text(40, IdVolume, 32);
-  PutBoth32(d + 80, static_cast<uint32_t>(EndSector - StartSector));
+  PutBoth32(d + 80, static_cast<uint32_t>(EndSector));  // records point at absolute sectors
   if (joliet) d[88] = 0x25, d[89] = 0x2F, d[90] = 0x40;  // UCS-2 level 1
   PutBoth16(d + 120, 1);
   PutBoth16(d + 124, 1);

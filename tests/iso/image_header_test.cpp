@@ -195,7 +195,7 @@ TEST_F(ImageHeader, RecordsThatWouldCrossASectorStartTheNext)
   }
 }
 
-TEST_F(ImageHeader, NextWritableAddressMovesEverySectorNumberButNotTheSize)
+TEST_F(ImageHeader, NextWritableAddressMovesEverySectorNumberAndTheVolumeEnd)
 {
   Add("\\", "a.txt", 100);
   image.ForceLayoutDirectory("\\Images");
@@ -209,7 +209,8 @@ TEST_F(ImageHeader, NextWritableAddressMovesEverySectorNumberButNotTheSize)
   EXPECT_EQ(image.TotalSectors(), 300);
   EXPECT_EQ(image.EndSector - image.StartSector, 31 - 0);
   const uint8_t* pvd = Sector(image, 16);
-  EXPECT_EQ(LE32(pvd + 80), LE32(atZero.data() + 16 * 2048 + 80));
+  // Records point at absolute sectors: the volume reaches from sector 0 to the session's end.
+  EXPECT_EQ(LE32(pvd + 80), LE32(atZero.data() + 16 * 2048 + 80) + 12000);
   EXPECT_EQ(LE32(pvd + 140), 12020u);
   EXPECT_EQ(BE32(pvd + 148), 12021u);
   EXPECT_EQ(LE32(pvd + 158), 12024u);
