@@ -122,11 +122,13 @@ bool TThWrite::OpenImageFile()
   // a failed or aborted write leaves the old image as it was.
   const std::string& target = FBurner.ISOFileName;
   struct stat info {};
-  if (::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+  } else {
     FPartFile = TemporaryNameBeside(target);
     FFile = ::open(FPartFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
-  if (FFile < 0) Stop("CAN'T CREATE FILE \"" + target + "\"");
+  if (FFile < 0) Stop("CAN'T CREATE FILE \"" + target + "\" [" + std::strerror(errno) + "]");
   return FFile >= 0;
 }
 

@@ -97,7 +97,7 @@ TEST_F(PipelineImage, UncreatableTargetIsReported)
 {
   AddFile("\\", "a.txt", "x");
   const std::string target = temp.File("no/such/folder/out.iso");
-  EXPECT_EQ(rig.WriteImage(target), "CAN'T CREATE FILE \"" + target + "\"");
+  EXPECT_EQ(rig.WriteImage(target), "CAN'T CREATE FILE \"" + target + "\" [No such file or directory]");
 }
 
 TEST_F(PipelineImage, FailedFileWriteIsAnErrorAndRemovesThePartialImage)

@@ -78,7 +78,7 @@ TEST_F(Pvdisc, MkisoFailuresGiveOneLineAndAnExitCode)
   EXPECT_EQ(run.Output.rfind("pvdisc: can't read folder \"" + temp.File("missing") + "\"", 0), 0u) << run.Output;
   run = Run("mkiso -o " + temp.File("no/such/out.iso") + " " + temp.File("src"));
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Output, "pvdisc: CAN'T CREATE FILE \"" + temp.File("no/such/out.iso") + "\"\n");
+  EXPECT_EQ(run.Output, "pvdisc: CAN'T CREATE FILE \"" + temp.File("no/such/out.iso") + "\" [No such file or directory]\n");
 }
 
 TEST_F(Pvdisc, DrivesListsTheEmulatedRecorder)
@@ -183,6 +183,16 @@ TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
     for (const auto& entry : fs::directory_iterator(temp.Path()))
       EXPECT_TRUE(entry.path() == iso || entry.path() == errors || entry.path() == temp.File("src")) << entry.path();
   }
+}
+
+// A drive that never finishes its flush: Ctrl-C ends the wait at once instead of after minutes.
+TEST_F(Pvdisc, InterruptEndsTheWaitForTheDrive)
+{
+  Write("src/photo.jpg", std::string(300000, 'p'));
+  const TRun run = Run("write --drive E: " + temp.File("src"),
+                       "PICTORVALE_EMULATED_DRIVE='E:cd-r:" + temp.File("disc.bin") + ":fail=busy' timeout --preserve-status -k 60 -s INT 5");
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Output, "pvdisc: aborted\n");
 }
 
 TEST_F(Pvdisc, TestWriteWhereTheDriveWouldReallyWriteIsRefused)
