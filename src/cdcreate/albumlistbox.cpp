@@ -6,6 +6,7 @@
 #include <QMimeData>
 
 #include "cdcreate/space.h"
+#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -37,7 +38,7 @@ TAlbumListBox::TAlbumListBox(QWidget* parent) : QTreeWidget(parent)
 void TAlbumListBox::AddAlbum(TAlbum* album)
 {
   auto* item = new QTreeWidgetItem(this);
-  item->setText(0, QString::fromStdString(album->Title));
+  item->setText(0, StoredQText(album->Title));
   item->setText(1, QString::fromStdString(MegabytesText(album->Sectors()) + " MB"));
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(album)));

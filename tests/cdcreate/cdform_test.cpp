@@ -206,6 +206,13 @@ TEST_F(CDForm, SpaceFollowsTheLayout)
   EXPECT_EQ(Titles(Form->LBLayout), (std::vector<std::string>{"Garden", "Holiday 2004", "Empty"}));
 }
 
+TEST_F(CDForm, TitlesWrittenOnWindowsShowDecoded)
+{
+  MakeAlbum("Caf\xe9 M\xfcller", {}, "d.alb", 3);
+  Open(SizeAnswer("700", true));
+  EXPECT_EQ(Form->LBAlbums->topLevelItem(3)->text(0), QString::fromUtf8("Caf\u00e9 M\u00fcller"));
+}
+
 TEST_F(CDForm, WritesAnImageFile)
 {
   Open(SizeAnswer("650", true));

@@ -339,6 +339,22 @@ TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
   EXPECT_EQ(image.FindLayoutDirectory("\\Summer holiday 2004 Spain")->ShortName, "SUMMER_HOLI~1");
 }
 
+TEST_F(ImageHeader, JolietKeepsWholeNamesUpTo103Characters)
+{
+  const std::string medium = std::string(76, 'm') + ".jpg", longest = std::string(99, 'n') + ".jpg";
+  Add("\\", medium, 1);
+  Add("\\", longest, 1);
+  Add("\\", "x" + longest, 1);
+  image.BuildHeader(0);
+  std::vector<std::string> joliet;
+  for (const TRecordView& r : Area("\\", true)) joliet.push_back(r.Id);
+  ASSERT_EQ(joliet.size(), 5u);
+  EXPECT_EQ(joliet[2], Ucs2(medium + ";1"));
+  EXPECT_EQ(joliet[3], Ucs2(longest + ";1"));
+  EXPECT_EQ(joliet[4].size(), 2 * (103 + 2));  // one more character is cut, keeping the extension
+  EXPECT_EQ(joliet[4].substr(joliet[4].size() - 12), Ucs2(".jpg;1"));
+}
+
 TEST_F(ImageHeader, NamesThatNoRecordHoldsAreShortenedAndStayDistinct)
 {
   // A handler may hand over any names; every record must still fit its length byte.
