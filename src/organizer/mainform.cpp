@@ -38,6 +38,7 @@
 #include "widgets/help.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/messagetext.h"
 #include "widgets/picturebox.h"
 #include "widgets/storedtext.h"
 
@@ -483,7 +484,7 @@ void TMainForm::HelpAboutClick()
 
 void TMainForm::ShowError(const std::exception& error)
 {
-  QMessageBox::critical(this, "Pictorvale", QString::fromStdString(error.what()));
+  QMessageBox::critical(this, "Pictorvale", MessageText(error.what()));
 }
 
 // --- Albums on disk -------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "widgets/busycursor.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/messagetext.h"
 #include "widgets/storedtext.h"
 
 namespace pv::viewer {
@@ -402,7 +403,7 @@ void TMainForm::SaveImageAs(const QString& chosen)
   // The dialog asked about the name as typed; a changed extension may hit another file.
   if (target != chosen.toStdString() && FileExists(target) &&
       QMessageBox::question(this, "Save Image As",
-                            QString::fromStdString(target) + " already exists.\nDo you want to replace it?") !=
+                            MessageText(target + " already exists.\nDo you want to replace it?")) !=
           QMessageBox::Yes)
     return;
   try {
@@ -428,7 +429,7 @@ void TMainForm::UpdateActions()
 
 void TMainForm::ShowError(const std::string& text)
 {
-  QMessageBox::critical(this, "Pictorvale Viewer", QString::fromStdString(text));
+  QMessageBox::critical(this, "Pictorvale Viewer", MessageText(text));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

@@ -2,12 +2,14 @@
 // to an ISO file and to an emulated CD-R, with its questions answered by the test.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -365,6 +367,36 @@ TEST_F(CDForm, AbortEndsTheDiscWrite)
   EXPECT_EQ(Write(), "Error: OPERATION ABORTED BY USER");
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(NoStagingLeft());
+}
+
+// With PV_SCREENSHOT set to a file name, the window's picture in the middle of the write is saved
+// there (that is how the README's screenshot is made).
+TEST_F(CDForm, BarFollowsTheWriteAsItGoes)
+{
+  TEmulatedPassThrough& drives = UseDrives("E:cd-r:" + Scratch("blank.disc"));
+  TEmulatedDrive& drive = *drives.DriveOf('E');
+  drive.Faults.WriteSpeedX = 1;
+  drive.TimeScale = 1;  // a few seconds at 1x for this small disc
+  ASSERT_TRUE(Burner.InitializeASPI(true));
+  SetWriter("E:");
+  Open(Press(QMessageBox::Ok));
+  Form->btnCopyAll->click();
+  Form->edTitle->setText("Holiday 2004");
+  Form->resize(760, 520);
+  int shown = 0;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [this, &shown] {
+    if (shown || Form->FProgress->value() * 3 < Form->FProgress->maximum()) return;
+    shown = Form->FProgress->value();
+    EXPECT_EQ(Message(), "Writing the CD");
+    const QImage shot = Form->grab().toImage();
+    if (const char* path = std::getenv("PV_SCREENSHOT")) EXPECT_TRUE(shot.save(path));
+    Form->btnAbort->click();
+  });
+  watcher.start(20);
+  EXPECT_EQ(Write(), "Error: OPERATION ABORTED BY USER");
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, Form->FProgress->maximum());
 }
 
 TEST_F(CDForm, DeclinedDiscAssumesACDR)

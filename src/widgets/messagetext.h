@@ -1,0 +1,14 @@
+#pragma once
+// Texts for message boxes that may hold names from outside (a disc, an album file): a NUL would
+// end the shown text there, and a name of thousands of characters would make a screen-wide box.
+#include <string_view>
+
+#include <QString>
+
+namespace pv {
+
+// text (UTF-8) with control characters shown as U+FFFD and each over-long line cut in its
+// middle, so that its start and its end (a file's extension) stay readable.
+QString MessageText(std::string_view text);
+
+} // namespace pv
