@@ -1,5 +1,7 @@
-// Imaging on a 24-megapixel photo: JPEG decode and encode beside libjpeg-turbo's own djpeg and
-// cjpeg, thumbnail, fine rotation, tone table, and the peak memory of decode + thumbnail.
+// Imaging on a 24-megapixel photo: JPEG decode (fresh, into a reused bitmap, DCT-scaled to fit a
+// view) and encode beside libjpeg-turbo's own djpeg and cjpeg, thumbnail, fine rotation, tone
+// table, and the peak memory of decode + thumbnail. Budget: a decode into a reused bitmap
+// within 1.1 x djpeg.
 // The photo is generated here: smooth shading, edges and grain, so JPEG works as on a photo.
 #include "imaging/edits.h"
 #include "imaging/jpegfile.h"
@@ -118,6 +120,24 @@ void BM_Decode(benchmark::State& state)
   state.counters["file_MB"] = double(fs::file_size(file)) / 1e6;
 }
 
+// The next photo of the same size decodes into the memory of the last: no fresh pages to fault.
+void BM_DecodeIntoReusedBitmap(benchmark::State& state)
+{
+  const std::string& file = Fixture().Jpeg;
+  TBitmap32 out;
+  LoadJpeg(file, out);
+  for (auto _ : state) LoadJpeg(file, out);
+}
+
+// What a view of 1280 x 1024 needs to show the photo fitted: the DCT-scaled decode (1/4 here).
+void BM_DecodeScaledToFit1280x1024(benchmark::State& state)
+{
+  const std::string& file = Fixture().Jpeg;
+  TBitmap32 out;
+  for (auto _ : state) LoadJpeg(file, out, {1280, 1024});
+  state.counters["width"] = out.Width();
+}
+
 void BM_DjpegReference(benchmark::State& state)
 {
   RunTool(state, "djpeg -outfile /dev/null " + Fixture().Jpeg);
@@ -181,6 +201,8 @@ int MeasurePeakMemory(const char* file)
 }  // namespace
 
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DecodeIntoReusedBitmap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DecodeScaledToFit1280x1024)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_DjpegReference)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MakeThumbnail)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RotateFine)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

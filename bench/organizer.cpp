@@ -27,7 +27,7 @@ TBitmap32 Photo()
 // A scanner whose one picture is the photo.
 class TPhotoScanner : public TScanner {
 public:
-  std::vector<std::string> Sources() override { return {}; }
+  std::vector<TScanSource> Sources(bool) override { return {}; }
   bool Acquire(const std::string&, QWidget*, TBitmap32& image) override
   {
     image = Photo();

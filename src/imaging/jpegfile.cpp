@@ -114,6 +114,7 @@ struct TDecompressor {
   TErrorMgr Err;
   jpeg_progress_mgr Progress{};
   bool Cmyk = false;
+  TOrientation Orientation = orUpright;
 
   TDecompressor()
   {
@@ -126,9 +127,26 @@ struct TDecompressor {
   TDecompressor& operator=(const TDecompressor&) = delete;
 };
 
-// Reads the headers and starts decoding, refusing images over maxPixels before anything big is
-// allocated. Returns false with the cause in d.Err.Message.
-bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::size_t size, std::int64_t maxPixels)
+TOrientation StoredOrientation(const jpeg_decompress_struct& cinfo)
+{
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    const std::string_view payload(reinterpret_cast<const char*>(m->data), m->data_length);
+    if (IsExifPayload(payload)) return OrientationFromExif(ReadExif(payload).Orientation);
+  }
+  return orUpright;
+}
+
+// The picture's full size once turned upright.
+TImageSize UprightSize(const jpeg_decompress_struct& cinfo, TOrientation orientation)
+{
+  const int width = int(cinfo.image_width), height = int(cinfo.image_height);
+  return SwapsSides(orientation) ? TImageSize{height, width} : TImageSize{width, height};
+}
+
+// Reads the headers and starts decoding at the scale fitBox asks for, refusing images over
+// maxPixels before anything big is allocated. Returns false with the cause in d.Err.Message.
+bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::size_t size, TImageSize fitBox,
+           std::int64_t maxPixels)
 {
   jpeg_decompress_struct& cinfo = d.Info;
   if (setjmp(d.Err.Jump)) return false;
@@ -155,15 +173,20 @@ bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::si
   default:
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), "unsupported colour space");
   }
-  jpeg_calc_output_dimensions(&cinfo);
-  const std::int64_t pixels = std::int64_t(cinfo.output_width) * cinfo.output_height;
+  // A progressive file keeps the coefficients of the whole picture whatever the output scale.
+  const std::int64_t pixels = std::int64_t(cinfo.image_width) * cinfo.image_height;
   if (pixels > maxPixels) {
     char cause[JMSG_LENGTH_MAX];
     std::snprintf(cause, sizeof cause, "image of %u x %u pixels is larger than the limit of %lld pixels",
-                  cinfo.output_width, cinfo.output_height, static_cast<long long>(maxPixels));
+                  cinfo.image_width, cinfo.image_height, static_cast<long long>(maxPixels));
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), cause);
   }
-  // Bounds libjpeg's own buffers (a progressive file keeps all its coefficients).
+  // The box holds the upright picture.
+  d.Orientation = StoredOrientation(cinfo);
+  cinfo.scale_num = unsigned(JpegScaleEighths(UprightSize(cinfo, d.Orientation), fitBox));
+  cinfo.scale_denom = 8;
+  jpeg_calc_output_dimensions(&cinfo);
+  // Bounds libjpeg's own buffers.
   cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::int64_t>(pixels * 16 + (64 << 20), LONG_MAX));
   jpeg_start_decompress(&cinfo);
   return true;
@@ -179,15 +202,6 @@ bool EveryScanArrived(jpeg_decompress_struct& cinfo)
     for (int k = 0; k < DCTSIZE2; ++k)
       if (cinfo.coef_bits[c][k] != 0) return false;
   return true;
-}
-
-TOrientation StoredOrientation(const jpeg_decompress_struct& cinfo)
-{
-  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-    const std::string_view payload(reinterpret_cast<const char*>(m->data), m->data_length);
-    if (IsExifPayload(payload)) return OrientationFromExif(ReadExif(payload).Orientation);
-  }
-  return orUpright;
 }
 
 // Decodes every row into out, which has the output size.
@@ -217,25 +231,35 @@ bool ReadRows(TDecompressor& d, TBitmap32& out)
   return true;
 }
 
-TBitmap32 Load(const std::string& name, std::FILE* file, const unsigned char* data, std::size_t size,
-               std::int64_t maxPixels)
+TImageSize Load(const std::string& name, std::FILE* file, const unsigned char* data, std::size_t size,
+                TBitmap32& out, TImageSize fitBox, std::int64_t maxPixels)
 {
   TDecompressor d;
-  if (!Start(d, file, data, size, maxPixels)) throw EImageError(name, d.Err.Message);
-  TBitmap32 result;
+  if (!Start(d, file, data, size, fitBox, maxPixels)) {
+    out.Delete();
+    throw EImageError(name, d.Err.Message);
+  }
+  const int width = int(d.Info.output_width), height = int(d.Info.output_height);
+  const bool fresh = out.Empty() || out.PixelCount() != std::size_t(width) * std::size_t(height);
   try {
-    result.SetSize(int(d.Info.output_width), int(d.Info.output_height));
-  } catch (const std::bad_alloc&) {
+    out.SetSize(width, height);
+  } catch (const std::exception&) {
+    out.Delete();
     throw EImageError(name, "not enough memory for the picture");
   }
   bool ok;
-  {
-    TPrefault prefault(result.Bits(), result.PixelCount() * sizeof(TColor32));
-    ok = ReadRows(d, result);
+  if (fresh) {
+    TPrefault prefault(out.Bits(), out.PixelCount() * sizeof(TColor32));
+    ok = ReadRows(d, out);
+  } else {
+    ok = ReadRows(d, out);
   }
-  if (!ok) throw EImageError(name, d.Err.Message);
-  ApplyOrientation(result, StoredOrientation(d.Info));
-  return result;
+  if (!ok) {
+    out.Delete();
+    throw EImageError(name, d.Err.Message);
+  }
+  ApplyOrientation(out, d.Orientation);
+  return UprightSize(d.Info, d.Orientation);
 }
 
 struct TFileCloser {
@@ -269,16 +293,46 @@ bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, unsigned char*& bytes, 
 
 }  // namespace
 
-TBitmap32 LoadJpeg(const std::string& fileName, std::int64_t maxPixels)
+int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox)
+{
+  if (fullSize.Width <= 0 || fullSize.Height <= 0 || (fitBox.Width <= 0 && fitBox.Height <= 0)) return 8;
+  // The fitted scale is the smaller of box / size over the limiting sides; n/8 covers it as
+  // soon as one limiting side of the scaled picture reaches the box.
+  for (const int n : {1, 2, 4})
+    if ((fitBox.Width > 0 && std::int64_t(n) * fullSize.Width >= 8 * std::int64_t(fitBox.Width)) ||
+        (fitBox.Height > 0 && std::int64_t(n) * fullSize.Height >= 8 * std::int64_t(fitBox.Height)))
+      return n;
+  return 8;
+}
+
+TImageSize LoadJpeg(const std::string& fileName, TBitmap32& out, TImageSize fitBox, std::int64_t maxPixels)
 {
   TFilePtr file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) throw EImageError(fileName, std::strerror(errno));
-  return Load(fileName, file.get(), nullptr, 0, maxPixels);
+  if (!file) {
+    out.Delete();
+    throw EImageError(fileName, std::strerror(errno));
+  }
+  return Load(fileName, file.get(), nullptr, 0, out, fitBox, maxPixels);
+}
+
+TImageSize LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name, TBitmap32& out,
+                              TImageSize fitBox, std::int64_t maxPixels)
+{
+  return Load(name, nullptr, static_cast<const unsigned char*>(data), size, out, fitBox, maxPixels);
+}
+
+TBitmap32 LoadJpeg(const std::string& fileName, std::int64_t maxPixels)
+{
+  TBitmap32 result;
+  LoadJpeg(fileName, result, {}, maxPixels);
+  return result;
 }
 
 TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name, std::int64_t maxPixels)
 {
-  return Load(name, nullptr, static_cast<const unsigned char*>(data), size, maxPixels);
+  TBitmap32 result;
+  LoadJpegFromMemory(data, size, name, result, {}, maxPixels);
+  return result;
 }
 
 void WriteJpegFile(const std::string& fileName, std::string_view bytes)

@@ -15,12 +15,32 @@ namespace pv {
 // Quality of thumbnail files (the library's default), independent of the user's setting.
 inline constexpr int ThumbnailQuality = 90;
 
+struct TImageSize {
+  int Width = 0, Height = 0;
+  bool operator==(const TImageSize&) const = default;
+};
+
 // Pixels come out upright: the EXIF orientation, if any, is applied.
-// Images with more pixels than maxPixels are refused before their buffer is allocated.
+// Images with more pixels than maxPixels (at full size) are refused before any buffer is
+// allocated.
 TBitmap32 LoadJpeg(const std::string& fileName, std::int64_t maxPixels = MaxBitmapPixels);
 // Same for bytes already in memory; name only labels the errors.
 TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name,
                              std::int64_t maxPixels = MaxBitmapPixels);
+
+// Decodes into out, whose buffer serves again when the pixel count is unchanged: the next
+// photo of the same size costs no fresh memory. With a non-empty fitBox the picture comes out
+// at the smallest DCT scale (1/8, 1/4, 1/2, 1/1) that still covers the picture fitted into the
+// box (a side of 0 does not limit); a fitted picture thus never needs more than the decode and
+// one shrink by less than half. Returns the full upright size of the picture. On failure out
+// is empty.
+TImageSize LoadJpeg(const std::string& fileName, TBitmap32& out, TImageSize fitBox = {},
+                    std::int64_t maxPixels = MaxBitmapPixels);
+TImageSize LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name, TBitmap32& out,
+                              TImageSize fitBox = {}, std::int64_t maxPixels = MaxBitmapPixels);
+
+// The eighths (1, 2, 4 or 8) at which a picture of fullSize is decoded for fitBox.
+int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox);
 
 // Writes bitmap (alpha ignored) at the quality given by the low 8 bits of quality, clamped by
 // libjpeg to 1..100, with the metadata segments keep. The file is written beside its target

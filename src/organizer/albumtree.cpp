@@ -12,6 +12,8 @@ TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
   setHeaderHidden(true);
   setColumnCount(1);
   setIndentation(19);
+  // Every row is one icon and one line: the view need not measure each of many thousands.
+  setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed);
   setDragEnabled(true);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <utility>
+
 #include "dialogs/albumlistform.h"
 #include "dialogs/photoform.h"
 #include "imaging/jpegfile.h"
@@ -17,6 +19,7 @@
 #include "organizer/imagematch.h"
 #include "organizer/mainform.h"
 #include "organizer/quietfiles.h"
+#include "organizer/scansources.h"
 #include "platform/files.h"
 #include "settings/prefs.h"
 #include "widgets/imageview.h"
@@ -302,6 +305,12 @@ bool TMainForm::AddImageToAlbum()
 
 void TMainForm::ScanItemClick()
 {
+  // SANE serves one caller at a time: the scan starts when the running search ends.
+  if (FScanSourceList->Searching()) {
+    FScanPending = true;
+    FStatusPanels[3]->setText("Looking for scanners...");
+    return;
+  }
   if (ImageUnsaved()) {
     if (QMessageBox::question(this, "Confirm", "Discard the current image before scanning?",
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -310,8 +319,12 @@ void TMainForm::ScanItemClick()
     tbDiscardClick();
   }
   TBitmap32 scanned;
-  // Like a missing scanner, a failed scan just brings no image.
-  if (!FScanner->Acquire(FScanSourceName, this, scanned)) return;
+  if (!FScanner->Acquire(FScanSourceName, this, scanned)) {
+    // Nothing was scanned; the user learns why unless they cancelled the options themselves.
+    if (!FScanner->LastError().empty())
+      QMessageBox::warning(this, "Scan", QString::fromStdString(FScanner->LastError()));
+    return;
+  }
   FImageSource = isNone;
   FImageFile.clear();
   FImageOrigin = {};
@@ -321,27 +334,65 @@ void TMainForm::ScanItemClick()
   UpdateActions();
 }
 
-void TMainForm::BuildScanSourceMenu()
+void TMainForm::ScanMenuPopup()
 {
-  TBusyCursor busy;
-  const std::vector<std::string>& sources = ScanSources();
-  FScanSourceName = TPrefs().ScanSource;
-  auto* group = new QActionGroup(SelectSource);
-  for (const std::string& source : sources) {
-    QString caption = QString::fromStdString(source);
-    QAction* item = SelectSource->addAction(caption.replace('&', "&&"));
-    item->setData(QString::fromStdString(source));
-    item->setCheckable(true);
-    item->setChecked(source == FScanSourceName);
-    group->addAction(item);
-    connect(item, &QAction::triggered, this, [this, item] { ScanSourceClick(item); });
-  }
+  FScanSourceList->Request();
+  BuildScanSourceMenu();
 }
 
-const std::vector<std::string>& TMainForm::ScanSources()
+void TMainForm::ScanSourcesFound()
 {
-  if (!FScanSources) FScanSources = FScanner->Sources();
-  return *FScanSources;
+  const std::vector<TScanSource>& sources = FScanSourceList->Sources();
+  // A first run takes the first source as the one to scan from.
+  if (FScanSourceName.empty() && !sources.empty()) {
+    TPrefs prefs;
+    if (prefs.ScanSource.empty()) {
+      prefs.ScanSource = sources.front().Name;
+      prefs.Save();
+    }
+    FScanSourceName = prefs.ScanSource;
+  }
+  BuildScanSourceMenu();
+  FStatusPanels[3]->clear();
+  if (std::exchange(FScanPending, false)) ScanItemClick();
+}
+
+void TMainForm::BuildScanSourceMenu()
+{
+  SelectSource->clear();
+  const auto note = [this](const QString& text) { SelectSource->addAction(text)->setEnabled(false); };
+  if (FScanSourceList->Searching()) {
+    note("Looking for scanners...");
+  } else if (FScanSourceList->Known()) {
+    auto* group = new QActionGroup(SelectSource);
+    for (const TScanSource& source : FScanSourceList->Sources()) {
+      QString caption = QString::fromStdString(source.Label);
+      QAction* item = SelectSource->addAction(caption.replace('&', "&&"));
+      item->setData(QString::fromStdString(source.Name));
+      item->setCheckable(true);
+      item->setChecked(source.Name == FScanSourceName);
+      group->addAction(item);
+      connect(item, &QAction::triggered, this, [this, item] { ScanSourceClick(item); });
+    }
+    if (FScanSourceList->Sources().empty()) note("No scanner found");
+  }
+  SelectSource->addSeparator();
+  QAction* network = SelectSource->addAction("Search the &Network");
+  network->setEnabled(!FScanSourceList->Searching());
+  connect(network, &QAction::triggered, this, [this] {
+    FScanSourceList->Request(true);
+    BuildScanSourceMenu();
+  });
+}
+
+std::vector<std::string> TMainForm::ScanSourceNames()
+{
+  TBusyCursor busy;
+  FScanSourceList->Request();
+  FScanSourceList->Wait();
+  std::vector<std::string> names;
+  for (const TScanSource& source : FScanSourceList->Sources()) names.push_back(source.Name);
+  return names;
 }
 
 void TMainForm::ScanSourceClick(QAction* item)

@@ -31,10 +31,12 @@
 #include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
 #include "organizer/quietfiles.h"
+#include "organizer/scansources.h"
 #include "organizer/sizetext.h"
 #include "settings/storage.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "settings/prefs.h"
 #include "widgets/help.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
@@ -73,13 +75,27 @@ QAction* AddItemFor(QMenu* menu, QAction* action, const QString& caption)
   return item;
 }
 
+// An album node with a node per photo; the photos move from the album's list into the nodes.
+TTreeNode* MakeAlbumNode(std::unique_ptr<TAlbum> album)
+{
+  TProject& photos = album->Project;
+  auto* node = new TTreeNode(std::move(album));
+  QList<QTreeWidgetItem*> children;
+  children.reserve(photos.Count());
+  for (int i = 0; i < photos.Count(); ++i) children << new TTreeNode(std::unique_ptr<TPhoto>(photos.Photo(i)));
+  photos.Clear(false);
+  node->addChildren(children);
+  return node;
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : TMainForm(MakeSaneScanner(), parent) {}
 
 TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
-    : QMainWindow(parent), FScanner(std::move(scanner))
+    : QMainWindow(parent), FScanner(std::move(scanner)), FScanSourceList(std::make_unique<TScanSourceList>(*FScanner))
 {
+  connect(FScanSourceList.get(), &TScanSourceList::Found, this, &TMainForm::ScanSourcesFound);
   setWindowTitle("Pictorvale");
   resize(647, 494);
   setMinimumSize(600, 400);
@@ -318,9 +334,10 @@ void TMainForm::CreateMenus()
   file->addSeparator();
   connect(file->addAction("E&xit"), &QAction::triggered, this, &QWidget::close);
 
-  QMenu* scanner = menuBar()->addMenu("&Scanner");
-  scanner->addAction(A_Scan);
-  SelectSource = scanner->addMenu("Select So&urce");
+  ScannerMenu = menuBar()->addMenu("&Scanner");
+  ScannerMenu->addAction(A_Scan);
+  SelectSource = ScannerMenu->addMenu("Select So&urce");
+  connect(ScannerMenu, &QMenu::aboutToShow, this, &TMainForm::ScanMenuPopup);
 
   QMenu* image = menuBar()->addMenu("&Image");
   auto* fitItems = new QActionGroup(this);
@@ -370,7 +387,8 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::FormActivate()
 {
   if (FActivated) return;
-  BuildScanSourceMenu();
+  // No device search here: the source list is looked for when the Scanner menu first opens.
+  FScanSourceName = TPrefs().ScanSource;
   FActivated = true;
   UpdateActions();
   const QString request = std::exchange(FStartRequest, QString());
@@ -417,7 +435,7 @@ void TMainForm::UpdateActions()
                           !CropBounds(FImgView->CropFrame(), shown.Width(), shown.Height()).Empty());
   A_SaveImage->setEnabled(FActivated && FImageChanged);
   for (QAction* action : {A_NewAlbum, A_Scan, A_NewImage}) action->setEnabled(FActivated);
-  SelectSource->setEnabled(FActivated && !SelectSource->isEmpty());
+  SelectSource->setEnabled(FActivated);
   A_SaveAlbums->setEnabled(FActivated && hasNodes);
   A_CreateCD->setEnabled(FActivated && hasNodes);
   FilePrefs->setEnabled(FActivated);
@@ -491,19 +509,12 @@ void TMainForm::ShowError(const std::exception& error)
 
 void TMainForm::LoadAlbumTree()
 {
-  for (auto& album : LoadAlbums(FAlbumDir)) AddAlbumNode(std::move(album));
+  // Nodes are filled before they join the tree, which then takes them all in one insertion
+  // instead of one per photo.
+  QList<QTreeWidgetItem*> nodes;
+  for (auto& album : LoadAlbums(FAlbumDir)) nodes << MakeAlbumNode(std::move(album));
+  FAlbumTree->addTopLevelItems(nodes);
   UpdateActions();
-}
-
-void TMainForm::AddAlbumNode(std::unique_ptr<TAlbum> album)
-{
-  TAlbum& owned = *album;
-  auto* node = new TTreeNode(std::move(album));
-  FAlbumTree->addTopLevelItem(node);
-  for (int i = 0; i < owned.Project.Count(); ++i) {
-    node->addChild(new TTreeNode(std::make_unique<TPhoto>(*owned.Project.Photo(i))));
-  }
-  owned.Project.Clear(true);
 }
 
 bool TMainForm::SaveAlbums()

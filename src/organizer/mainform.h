@@ -34,6 +34,7 @@ class TAlbumTree;
 class TFileDropTarget;
 class TImageView;
 class TPictureBox;
+class TScanSourceList;
 class TTreeNode;
 
 // Where the editor's image came from.
@@ -52,7 +53,6 @@ public:
   ~TMainForm() override;
 
   void LoadAlbumTree();
-  void AddAlbumNode(std::unique_ptr<TAlbum> album);
   // Writes every album of the tree to its file; false (after telling the user which albums
   // failed) when a file could not be written.
   bool SaveAlbums();
@@ -88,6 +88,8 @@ public:
   bool FTreeDropDragOver(const QStringList& files, const QPoint& viewportPos);
   void FTreeDropDrop(const QStringList& files, const QPoint& viewportPos);
   void ScanItemClick();
+  // The Scanner menu opens: the source list is looked for the first time it is needed.
+  void ScanMenuPopup();
   void BuildScanSourceMenu();
   void ScanSourceClick(QAction* item);
   // The album chooser at a screen position (centred over the image view without one), then
@@ -135,6 +137,7 @@ public:
   // Menus and their own items.
   QMenu* FTreeMenu;
   QMenu* FPhotoMenu;
+  QMenu* ScannerMenu;
   QMenu* SelectSource;
   QAction* FileTools;
   QAction* PositionTools;
@@ -192,8 +195,9 @@ private:
   void HelpAboutClick();
   void CreateCD();
   void FilePrefsClick();
-  // The scanner's sources, listed once per window: asking SANE again at start-up is slow.
-  const std::vector<std::string>& ScanSources();
+  void ScanSourcesFound();
+  // The source names for the preferences, once the list is known.
+  std::vector<std::string> ScanSourceNames();
   void ShowThumbnail(const std::string& imageFile);
   void ClearThumbnail();
   void ClearPictures();
@@ -223,12 +227,14 @@ private:
   void RestoreViewCursor();
 
   std::unique_ptr<TScanner> FScanner;
+  // Ends its search before the scanner goes.
+  std::unique_ptr<TScanSourceList> FScanSourceList;
+  bool FScanPending = false;
   TFileDropTarget* FTreeDrop = nullptr;
   TFileDropTarget* FImgViewDrop = nullptr;
   TBitmap32 FWorkImage;
   bool FActivated = false;
   std::string FScanSourceName;
-  std::optional<std::vector<std::string>> FScanSources;
   QString FStartRequest;
   TImageSource FImageSource = isNone;
   std::string FImageFile;

@@ -36,9 +36,8 @@ struct TBarPlace {
 void TMainForm::ApplyStoredSettings()
 {
   InitializeDrives(*FBurner);
-  TDefaultsContext defaults = DrivesDefaultsContext(*FBurner, DefaultBaseFolder());
-  defaults.ScanSources = [this] { return ScanSources(); };
-  FillDefaultPrefs(defaults);
+  // The scanner default waits for the source list (ScanSourcesFound): no device search at start.
+  FillDefaultPrefs(DrivesDefaultsContext(*FBurner, DefaultBaseFolder()));
   const TPrefs prefs;
   UseStorageFolders(BaseFolderOf(prefs.BaseDir));
 
@@ -102,7 +101,7 @@ void TMainForm::StoreSettings() const
 
 void TMainForm::FilePrefsClick()
 {
-  ShowPrefsDialog(this, *FBurner, DefaultBaseFolder(), [this] { return FScanner->Sources(); });
+  ShowPrefsDialog(this, *FBurner, DefaultBaseFolder(), [this] { return ScanSourceNames(); });
   CheckStorageFolders();
 }
 

@@ -1,20 +1,27 @@
 // SANE as the scanner: each operation starts SANE, opens what it needs and ends SANE again, so
 // nothing stays loaded between scans.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
-#include "widgets/busycursor.h"
 #include "organizer/scanframe.h"
 #include "organizer/scanner.h"
 
@@ -189,18 +196,41 @@ TScanChannels ChannelsOf(SANE_Frame format)
   }
 }
 
+// Vendor and model name a device; two alike (or one without them) add the device name.
+std::vector<TScanSource> SourcesOf(const SANE_Device** devices)
+{
+  std::vector<TScanSource> sources;
+  std::map<std::string, int> uses;
+  for (; devices && *devices; ++devices) {
+    const SANE_Device& d = **devices;
+    if (!d.name || !*d.name) continue;
+    std::string label = d.vendor && *d.vendor ? d.vendor : "";
+    if (d.model && *d.model) label += (label.empty() ? "" : " ") + std::string(d.model);
+    sources.push_back({d.name, label});
+    ++uses[label];
+  }
+  for (TScanSource& source : sources)
+    if (source.Label.empty()) source.Label = source.Name;
+    else if (uses[source.Label] > 1) source.Label += " (" + source.Name + ")";
+  return sources;
+}
+
+// What a scan on the worker thread has read so far, for the progress bar.
+struct TScanProgress {
+  std::atomic<std::int64_t> Read{0};
+  std::atomic<std::int64_t> Expected{0};  // 0 while unknown
+};
+
 class TSaneScanner : public TScanner {
 public:
-  std::vector<std::string> Sources() override
+  std::vector<TScanSource> Sources(bool network) override
   {
-    std::vector<std::string> names;
     TSaneSession session;
     const SANE_Device** devices = nullptr;
-    if (session.Status() != SANE_STATUS_GOOD || sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD)
-      return names;
-    for (; devices && *devices; ++devices)
-      if ((*devices)->name) names.emplace_back((*devices)->name);
-    return names;
+    if (session.Status() != SANE_STATUS_GOOD ||
+        sane_get_devices(&devices, network ? SANE_FALSE : SANE_TRUE) != SANE_STATUS_GOOD)
+      return {};
+    return SourcesOf(devices);
   }
 
   bool Acquire(const std::string& source, QWidget* parent, TBitmap32& image) override
@@ -211,15 +241,14 @@ public:
     std::string name = source;
     if (name.empty()) {
       const SANE_Device** devices = nullptr;
-      if (sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || !devices || !*devices || !(*devices)->name)
+      if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices || !*devices || !(*devices)->name)
         return Fail("No scanner was found.");
       name = (*devices)->name;
     }
     TSaneDevice device(name);
     if (device.Status() != SANE_STATUS_GOOD) return Fail(StatusText(("Opening " + name).c_str(), device.Status()));
     if (!AskOptions(device.Handle(), name, parent)) return false;
-    TBusyCursor busy;
-    return Scan(device.Handle(), image);
+    return ScanWithProgress(device.Handle(), parent, image);
   }
 
 private:
@@ -229,9 +258,64 @@ private:
     return false;
   }
 
-  bool Scan(SANE_Handle handle, TBitmap32& image)
+  // The scan runs on a worker thread while the window stays live behind a progress dialog;
+  // Cancel asks the device to stop, which ends its next read.
+  bool ScanWithProgress(SANE_Handle handle, QWidget* parent, TBitmap32& image)
   {
+    TScanProgress progress;
+    std::atomic<bool> finished{false};
+    bool ok = false;
+    bool cancelled = false;
     TBitmap32 scanned;
+    QProgressDialog dialog("Scanning...", "Cancel", 0, 0, parent);
+    dialog.setObjectName("ScanProgress");
+    dialog.setWindowTitle("Scan");
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setMinimumDuration(0);
+    // The Cancel button, Escape and closing the dialog all ask the device to stop.
+    const auto cancel = [&] {
+      if (cancelled || finished) return;
+      cancelled = true;
+      dialog.setLabelText("Cancelling...");
+      dialog.show();
+      sane_cancel(handle);
+    };
+    QObject::connect(&dialog, &QProgressDialog::canceled, cancel);
+    QObject::connect(&dialog, &QDialog::rejected, cancel);
+    QEventLoop loop;
+    QTimer poll;
+    poll.callOnTimeout([&] {
+      if (finished) {
+        loop.quit();
+        return;
+      }
+      const std::int64_t expected = progress.Expected;
+      if (expected > 0) {
+        dialog.setMaximum(1000);
+        dialog.setValue(int(std::min<std::int64_t>(progress.Read * 1000 / expected, 1000)));
+      }
+    });
+    std::thread worker([&] {
+      ok = Scan(handle, scanned, progress);
+      finished = true;
+    });
+    dialog.show();
+    poll.start(50);
+    loop.exec();
+    worker.join();
+    // A device may end a cancelled read as if the picture were complete: a cancel always wins.
+    if (cancelled) {
+      FLastError = "The scan was cancelled.";
+      return false;
+    }
+    if (ok) image = std::move(scanned);
+    return ok;
+  }
+
+  bool Scan(SANE_Handle handle, TBitmap32& scanned, TScanProgress& progress)
+  {
     for (bool first = true;; first = false) {
       if (const SANE_Status status = sane_start(handle); status != SANE_STATUS_GOOD)
         return Fail(StatusText("Starting the scan", status));
@@ -239,18 +323,18 @@ private:
       if (const SANE_Status status = sane_get_parameters(handle, &p); status != SANE_STATUS_GOOD)
         return Fail(StatusText("Reading the scan parameters", status));
       const TScanFrame frame{ChannelsOf(p.format), p.bytes_per_line, p.pixels_per_line, p.lines, p.depth};
+      progress.Read = 0;
+      progress.Expected = p.lines > 0 && p.bytes_per_line > 0 ? std::int64_t(p.lines) * p.bytes_per_line : 0;
       // A frame without a usable description reads nothing; storing it names the fault.
       std::string bytes;
       const std::size_t limit = ScanFrameLimit(frame);
-      if (limit > 0 && !ReadFrame(handle, limit, bytes)) return false;
+      if (limit > 0 && !ReadFrame(handle, limit, bytes, progress)) return false;
       if (!StoreScanFrame(frame, bytes, first, scanned, FLastError)) return false;
-      if (p.last_frame) break;
+      if (p.last_frame) return true;
     }
-    image = std::move(scanned);
-    return true;
   }
 
-  bool ReadFrame(SANE_Handle handle, std::size_t limit, std::string& bytes)
+  bool ReadFrame(SANE_Handle handle, std::size_t limit, std::string& bytes, TScanProgress& progress)
   {
     std::vector<SANE_Byte> buffer(64 * 1024);
     for (;;) {
@@ -261,6 +345,7 @@ private:
       if (length < 0 || std::size_t(length) > buffer.size() || bytes.size() + std::size_t(length) > limit)
         return Fail("The scanner delivered more than the picture it described.");
       bytes.append(reinterpret_cast<const char*>(buffer.data()), std::size_t(length));
+      progress.Read = std::int64_t(bytes.size());
     }
   }
 };

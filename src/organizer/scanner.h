@@ -11,16 +11,26 @@ class QWidget;
 
 namespace pv {
 
+struct TScanSource {
+  std::string Name;   // what the scanner opens it by
+  std::string Label;  // vendor and model, as the user knows the device
+  bool operator==(const TScanSource&) const = default;
+};
+
 class TScanner {
 public:
   virtual ~TScanner() = default;
 
-  // Names of the sources in the source manager's order; empty when there is none.
-  virtual std::vector<std::string> Sources() = 0;
+  // The sources in the source manager's order; empty when there is none. Only devices attached
+  // to this computer unless network is set: a network search can take seconds. Called on a
+  // worker thread, never at the same time as another call.
+  virtual std::vector<TScanSource> Sources(bool network) = 0;
 
-  // Scans one image from source (the first source when empty) once the user has confirmed the
-  // source's main options in a dialog over parent. False when nothing was scanned: cancelled,
-  // no source, or a device error, which LastError() names. Never throws.
+  // Scans one image from source (the first local source when empty) once the user has
+  // confirmed the source's main options in a dialog over parent; the scan itself runs on a
+  // worker thread behind a progress dialog with Cancel. False when nothing was scanned:
+  // LastError() says why, and is empty only when the user cancelled the options dialog.
+  // Never throws.
   virtual bool Acquire(const std::string& source, QWidget* parent, TBitmap32& image) = 0;
 
   const std::string& LastError() const { return FLastError; }

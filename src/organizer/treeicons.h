@@ -6,7 +6,7 @@ namespace pv {
 
 enum TTreeImage { tiAlbum = 0, tiPhoto = 5 };
 
-// An album's icon opens while the album is selected.
+// An album's icon opens while the album is selected. One icon per kind, shared.
 QIcon TreeIcon(TTreeImage image);
 
 } // namespace pv

@@ -101,9 +101,16 @@ std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile
 
 TBitmap32 LoadDiscImage(const std::string& rootDir, const std::string& imageFile)
 {
+  TBitmap32 image;
+  LoadDiscImage(rootDir, imageFile, image, {});
+  return image;
+}
+
+void LoadDiscImage(const std::string& rootDir, const std::string& imageFile, TBitmap32& into, TImageSize fitBox)
+{
   const std::string path = DiscImagePath(rootDir, imageFile);
   if (path.empty()) throw std::runtime_error(Quoted(imageFile) + " does not name a file in the disc's Images folder.");
-  return LoadJpeg(path);
+  LoadJpeg(path, into, fitBox);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/bitmap32.h"
+#include "imaging/jpegfile.h"
 #include "model/album.h"
 
 namespace pv::viewer {
@@ -38,6 +39,8 @@ std::string DiscThumbPath(const std::string& rootDir, std::string_view imageFile
 // The photo's image from rootDir/Images; throws std::runtime_error when its stored name would
 // leave that folder, as LoadJpeg does when the file cannot be read.
 TBitmap32 LoadDiscImage(const std::string& rootDir, const std::string& imageFile);
+// Same into the buffer of into, at the DCT scale that covers fitBox (see LoadJpeg).
+void LoadDiscImage(const std::string& rootDir, const std::string& imageFile, TBitmap32& into, TImageSize fitBox);
 
 // The note lines as one text, separator between the lines.
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator = {});

@@ -1,6 +1,7 @@
 #include "viewer/mainform.h"
 
 #include <exception>
+#include <utility>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -320,7 +321,12 @@ void TMainForm::FThumbViewClick()
   lblCaption->setText(StoredQText(photo->Caption));
   FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
   try {
-    FImgView->SetBitmap(LoadDiscImage(FRootDir, photo->ImageFile));
+    const auto load = [root = FRootDir, file = photo->ImageFile](TBitmap32& into) {
+      LoadDiscImage(root, file, into, {});
+    };
+    TBitmap32 spare = std::exchange(FImgView->Bitmap(), FPrefetch.Take(photo->ImageFile, load));
+    FImgView->BitmapChanged();
+    PrefetchNext(std::move(spare));
   } catch (const std::exception& error) {
     // An empty view rather than the previous photo under this photo's caption.
     FImgView->SetBitmap(TBitmap32());
@@ -337,6 +343,15 @@ void TMainForm::FThumbViewClick()
     sbFitHeightClick();
   }
   UpdateActions();
+}
+
+void TMainForm::PrefetchNext(TBitmap32 spare)
+{
+  const TPhoto* next = FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow() + 1) : nullptr;
+  if (!next) return;
+  FPrefetch.Start(next->ImageFile, [root = FRootDir, file = next->ImageFile](TBitmap32& into) {
+    LoadDiscImage(root, file, into, {});
+  }, std::move(spare));
 }
 
 void TMainForm::TrackBar1Change()

@@ -10,6 +10,7 @@
 #include <QPoint>
 
 #include "model/album.h"
+#include "viewer/prefetch.h"
 #include "viewer/thumbcache.h"
 #include "viewer/thumbobj.h"
 
@@ -92,6 +93,8 @@ private:
   void FormResize();
   void ApplyFit(float scale);
   void ShowError(const std::string& text);
+  // Starts decoding the photo after the selected one into spare.
+  void PrefetchNext(TBitmap32 spare);
 
   bool FPanning = false;
   QPoint FPanPoint;
@@ -102,6 +105,8 @@ private:
   // Parallel to the rows of FThumbList, which draws from them as the rows come into view.
   TThumbCache FThumbCache;
   std::vector<std::unique_ptr<TThumbObj>> FThumbs;
+  // The next photo, decoded while this one shows.
+  TPrefetch FPrefetch;
 };
 
 } // namespace pv::viewer

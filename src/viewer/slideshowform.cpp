@@ -1,6 +1,8 @@
 #include "viewer/slideshowform.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,15 +131,31 @@ void TSlideShowForm::FTimerTimer()
   lblCaption->setText(StoredQText(photo->Caption));
   edCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes(), "\n")));
   lblImageCount->setText(QString("Image %1 of %2").arg(FIndex + 1).arg(count));
-  ShowSlide(photo->ImageFile);
-  lblImageCount->repaint();
   FIndex = FIndex + 1 < count ? FIndex + 1 : 0;
+  ShowSlide(photo->ImageFile, FAlbum->Project.Photo(FIndex)->ImageFile);
+  lblImageCount->repaint();
 }
 
-void TSlideShowForm::ShowSlide(const std::string& imageFile)
+TPrefetch::TLoad TSlideShowForm::SlideLoad(const std::string& imageFile) const
 {
+  // A slide fits the view by its width or by its height; a square of the view's longer side
+  // covers either, so the DCT-scaled decode is never enlarged.
+  const qreal ratio = FImgView->devicePixelRatioF();
+  const int side = int(std::max(FImgView->width(), FImgView->height()) * ratio);
+  return [root = FRootDir, imageFile, side](TBitmap32& into) { LoadDiscImage(root, imageFile, into, {side, side}); };
+}
+
+void TSlideShowForm::ShowSlide(const std::string& imageFile, const std::string& nextFile)
+{
+  // The key names the view's size too: a slide decoded for a smaller window is not reused.
+  const auto key = [this](const std::string& file) {
+    return file + "@" + std::to_string(FImgView->width()) + "x" + std::to_string(FImgView->height());
+  };
+  TBitmap32 spare;
   try {
-    FImgView->SetBitmap(LoadDiscImage(FRootDir, imageFile));
+    TBitmap32 slide = FPrefetch.Take(key(imageFile), SlideLoad(imageFile));
+    spare = std::exchange(FImgView->Bitmap(), std::move(slide));
+    FImgView->BitmapChanged();
     lblError->hide();
   } catch (const std::exception& error) {
     // Shown beside the photo's caption until the next photo: a modal box per tick would pile
@@ -145,9 +163,10 @@ void TSlideShowForm::ShowSlide(const std::string& imageFile)
     FImgView->SetBitmap(TBitmap32());
     lblError->setText(QString::fromStdString(error.what()));
     lblError->show();
-    return;
   }
+  FPrefetch.Start(key(nextFile), SlideLoad(nextFile), std::move(spare));
   const TBitmap32& image = FImgView->Bitmap();
+  if (image.Empty()) return;
   FImgView->SetScale(image.Width() > image.Height() ? FitScale(FImgView->FitArea().width(), image.Width())
                                                     : FitScale(FImgView->FitArea().height(), image.Height()));
 }

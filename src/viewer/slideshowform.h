@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "model/album.h"
+#include "viewer/prefetch.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -47,12 +48,17 @@ public:
 
 private:
   void CreateLayout();
-  void ShowSlide(const std::string& imageFile);
+  // Shows imageFile and starts decoding nextFile.
+  void ShowSlide(const std::string& imageFile, const std::string& nextFile);
+  // Decodes imageFile at the scale the view shows it at.
+  TPrefetch::TLoad SlideLoad(const std::string& imageFile) const;
 
   const TAlbum* FAlbum;
   std::string FRootDir;
   int FIndex = 0;
   bool FRunning = false;
+  // The next slide, decoded while this one shows.
+  TPrefetch FPrefetch;
 };
 
 } // namespace pv::viewer

@@ -8,12 +8,9 @@
 #include <unordered_map>
 
 #include "imaging/bitmap32.h"
+#include "imaging/jpegfile.h"
 
 namespace pv::viewer {
-
-struct TImageSize {
-  int Width = 0, Height = 0;
-};
 
 // A thumbnail file claiming more pixels than this is not decoded.
 inline constexpr std::int64_t MaxThumbPixels = std::int64_t(4) << 20;

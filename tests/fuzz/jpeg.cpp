@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   try {
     TBitmap32 b = LoadJpegFromMemory(data, size, "fuzz.jpg", maxPixels);
     if (b.Empty()) __builtin_trap();
+    // The smallest DCT scale, decoded into the buffer of the full picture.
+    const TImageSize full = LoadJpegFromMemory(data, size, "fuzz.jpg", b, {1, 1}, maxPixels);
+    if (b.Empty() || b.Width() > full.Width || b.Height() > full.Height) __builtin_trap();
   } catch (const EImageError&) {
   }
   return 0;

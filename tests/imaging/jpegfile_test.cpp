@@ -164,6 +164,77 @@ TEST(JpegFile, RefusesImagesOverTheCallersPixelLimit)
   EXPECT_EQ(LoadJpeg(Fixture("photo_progressive.jpg"), 64 * 48).Width(), 64);
 }
 
+TEST(JpegFile, PicksTheSmallestDctScaleThatCoversTheFittedPicture)
+{
+  struct Case {
+    TImageSize Full, Box;
+    int Eighths;
+  };
+  const Case cases[] = {
+      {{6000, 4000}, {0, 0}, 8},        // no box: full size
+      {{6000, 4000}, {1280, 1024}, 2},  // fitted 1280 x 853; 1/4 gives 1500 x 1000
+      {{6000, 4000}, {160, 120}, 1},
+      {{6000, 4000}, {3000, 0}, 4},     // only the width limits
+      {{6000, 4000}, {0, 1001}, 4},
+      {{6000, 4000}, {750, 0}, 1},
+      {{6000, 4000}, {751, 0}, 2},
+      {{6000, 4000}, {6000, 4000}, 8},
+      {{6000, 4000}, {9000, 9000}, 8},  // never enlarged, so no scale helps
+      {{4000, 6000}, {1280, 1024}, 2},  // upright: the height limits
+      {{0, 0}, {100, 100}, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JpegScaleEighths(c.Full, c.Box), c.Eighths)
+        << c.Full.Width << "x" << c.Full.Height << " into " << c.Box.Width << "x" << c.Box.Height;
+}
+
+TEST(JpegFile, ScaledDecodeCoversTheFittedSizeAndKeepsTheColours)
+{
+  TTempFolder dir;
+  const fs::path path = dir / "odd.jpg";
+  SaveJpeg(GradientImage(41, 31), path.string(), 95);
+  const TBitmap32 full = LoadJpeg(path.string());
+  for (const TImageSize box : {TImageSize{5, 0}, TImageSize{6, 6}, TImageSize{11, 30}, TImageSize{20, 0}}) {
+    SCOPED_TRACE(std::to_string(box.Width) + "x" + std::to_string(box.Height));
+    TBitmap32 b;
+    EXPECT_EQ(LoadJpeg(path.string(), b, box), (TImageSize{41, 31}));
+    const int eighths = JpegScaleEighths({41, 31}, box);
+    ASSERT_LT(eighths, 8);
+    EXPECT_EQ(b.Width(), (41 * eighths + 7) / 8);
+    EXPECT_EQ(b.Height(), (31 * eighths + 7) / 8);
+    const double fit = std::min(box.Width ? box.Width / 41.0 : 1e9, box.Height ? box.Height / 31.0 : 1e9);
+    EXPECT_GE(b.Width(), int(41 * fit));
+    EXPECT_GE(b.Height(), int(31 * fit));
+    // Each scaled pixel stands for a block of the full picture.
+    const int block = 8 / eighths;
+    EXPECT_LE(MaxChannelDifference(b.Pixel(1, 1), full.Pixel(block + block / 2, block + block / 2)), 24);
+  }
+}
+
+TEST(JpegFile, DecodesIntoTheBufferOfThePreviousPictureOfTheSameSize)
+{
+  TTempFolder dir;
+  SaveJpeg(GradientImage(64, 48), (dir / "a.jpg").string(), 90);
+  SaveJpeg(NumberedImage(48, 64), (dir / "b.jpg").string(), 90);
+  TBitmap32 out;
+  LoadJpeg(Fixture("photo_progressive.jpg"), out);
+  const TColor32* buffer = out.Bits();
+  LoadJpeg((dir / "a.jpg").string(), out);
+  EXPECT_EQ(out.Bits(), buffer);
+  EXPECT_EQ(out, LoadJpeg((dir / "a.jpg").string()));
+  LoadJpeg((dir / "b.jpg").string(), out);  // turned: same pixel count
+  EXPECT_EQ(out.Bits(), buffer);
+  EXPECT_EQ(out.Width(), 48);
+
+  // A failed decode leaves nothing half-written behind.
+  for (const char* bad : {"truncated.jpg", "missing.jpg", "not_a_jpeg.jpg"}) {
+    SCOPED_TRACE(bad);
+    LoadJpeg((dir / "a.jpg").string(), out);
+    EXPECT_THROW(LoadJpeg(Fixture(bad), out), EImageError);
+    EXPECT_TRUE(out.Empty());
+  }
+}
+
 TEST(JpegFile, WritesA24BitBaselineFileThatReadsBackOpaque)
 {
   TTempFolder dir;

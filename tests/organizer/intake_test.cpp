@@ -1,5 +1,9 @@
 // Photo intake: opening, dropping and scanning images, and adding them to albums.
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <memory>
+#include <thread>
 
 #include <QAction>
 #include <QFileDialog>
@@ -51,6 +55,17 @@ protected:
     char digits[8];
     std::snprintf(digits, sizeof digits, "%05d", number);
     return DayText(std::time(nullptr)) + digits + ".jpg";
+  }
+
+  // Opens the Scanner menu as far as the window sees it.
+  void OpenScannerMenu() { emit Form->ScannerMenu->aboutToShow(); }
+  // The source items of the Select Source menu.
+  QList<QAction*> SourceItems() const
+  {
+    QList<QAction*> items;
+    for (QAction* item : Form->SelectSource->actions())
+      if (item->isCheckable()) items << item;
+    return items;
   }
 
   QPoint NodeCentre(QTreeWidgetItem* node) const { return Tree().visualItemRect(node).center(); }
@@ -398,11 +413,15 @@ TEST_F(IntakeTest, SourceMenuListsTheSourcesAndTicksTheChosenOne)
   prefs.Save();
   auto scanner = std::make_unique<TFakeScanner>();
   TFakeScanner& fake = *scanner;
-  fake.Names = {"test:0", "test:1", "hp&co:usb"};
+  fake.Devices = {{"test:0", "Noname frontend-tester (test:0)"},
+                  {"test:1", "Noname frontend-tester (test:1)"},
+                  {"hp&co:usb", "HP & Co ScanJet"}};
   CreateForm(std::move(scanner));
-  const QList<QAction*> items = Form->SelectSource->actions();
+  OpenScannerMenu();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !SourceItems().isEmpty(); }));
+  const QList<QAction*> items = SourceItems();
   ASSERT_EQ(items.size(), 3);
-  EXPECT_EQ(items[2]->text(), "hp&&co:usb");
+  EXPECT_EQ(items[2]->text(), "HP && Co ScanJet");
   EXPECT_FALSE(items[0]->isChecked());
   EXPECT_TRUE(items[1]->isChecked());
   EXPECT_EQ(Form->ScanSourceName(), "test:1");
@@ -414,6 +433,54 @@ TEST_F(IntakeTest, SourceMenuListsTheSourcesAndTicksTheChosenOne)
   EXPECT_EQ(TPrefs().ScanSource, "hp&co:usb");
   Form->A_Scan->trigger();
   EXPECT_EQ(fake.Asked, std::vector<std::string>{"hp&co:usb"});
+}
+
+TEST_F(IntakeTest, ScannersAreLookedForOnlyWhenTheMenuOpensAndNeverBlockTheWindow)
+{
+  auto scanner = std::make_unique<TFakeScanner>();
+  TFakeScanner& fake = *scanner;
+  fake.Devices = {{"epson2:libusb:001:004", "Epson Perfection V39"}};
+  // The search waits until the test lets it finish, as a slow one would.
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  fake.OnSearch = [released] {
+    while (!*released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  struct TRelease {
+    std::shared_ptr<std::atomic<bool>> Flag;
+    ~TRelease() { *Flag = true; }
+  } release{released};
+  CreateForm(std::move(scanner));
+  EXPECT_EQ(fake.Searches, 0) << "no search at start";
+
+  OpenScannerMenu();
+  QList<QAction*> items = Form->SelectSource->actions();
+  ASSERT_FALSE(items.isEmpty());
+  EXPECT_EQ(items[0]->text(), "Looking for scanners...");
+  EXPECT_FALSE(items[0]->isEnabled());
+  // A scan asked for meanwhile starts once the list is in.
+  Form->A_Scan->trigger();
+  EXPECT_TRUE(fake.Asked.empty());
+
+  *released = true;
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !SourceItems().isEmpty(); }));
+  EXPECT_EQ(SourceItems()[0]->text(), "Epson Perfection V39");
+  EXPECT_TRUE(SourceItems()[0]->isChecked()) << "a first run takes the first source";
+  EXPECT_EQ(TPrefs().ScanSource, "epson2:libusb:001:004");
+  EXPECT_EQ(fake.Asked, std::vector<std::string>{"epson2:libusb:001:004"});
+  EXPECT_EQ(fake.Searches, 1);
+  EXPECT_FALSE(fake.NetworkSearched) << "local devices only by default";
+
+  // Opening the menu again searches no more; the network is searched only when asked.
+  OpenScannerMenu();
+  EXPECT_EQ(fake.Searches, 1);
+  QAction* network = nullptr;
+  for (QAction* item : Form->SelectSource->actions())
+    if (item->text() == "Search the &Network") network = item;
+  ASSERT_NE(network, nullptr);
+  network->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !SourceItems().isEmpty(); }));
+  EXPECT_EQ(fake.Searches, 2);
+  EXPECT_TRUE(fake.NetworkSearched);
 }
 
 TEST_F(IntakeTest, SavingANewImageWithoutAlbumsTellsTheUser)

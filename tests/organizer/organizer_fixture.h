@@ -1,6 +1,7 @@
 #pragma once
 // A main window over its own settings and base folder, with helpers that make albums of real
 // JPEG files and answer the window's modal dialogs as a user would.
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,13 +36,23 @@ namespace pv {
 namespace fs = std::filesystem;
 
 // A scanner that delivers a picture the test chose, and notes which source it was asked for.
+// Its device search runs OnSearch first (on the search's thread), so a test can hold it.
 class TFakeScanner : public TScanner {
 public:
-  std::vector<std::string> Names;
+  std::vector<TScanSource> Devices;
   TBitmap32 Picture;
   std::vector<std::string> Asked;
+  std::function<void()> OnSearch;
+  std::atomic<int> Searches{0};
+  std::atomic<bool> NetworkSearched{false};
 
-  std::vector<std::string> Sources() override { return Names; }
+  std::vector<TScanSource> Sources(bool network) override
+  {
+    ++Searches;
+    if (network) NetworkSearched = true;
+    if (OnSearch) OnSearch();
+    return Devices;
+  }
   bool Acquire(const std::string& source, QWidget*, TBitmap32& image) override
   {
     Asked.push_back(source);

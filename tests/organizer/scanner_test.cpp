@@ -1,5 +1,6 @@
 // Scanning: the frames a scanner delivers, and SANE's own "test" backend as a real source.
 #include <cstdlib>
+#include <dlfcn.h>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -8,9 +9,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sane/sane.h>
 
 #include "organizer/scanframe.h"
 #include "organizer/scanner.h"
@@ -106,6 +110,12 @@ TEST(ScanFrame, UnusableDescriptionsAndDataAreRefused)
   EXPECT_EQ(ScanFrameLimit({TScanChannels::Gray, 4, 4, -1, 8}), size_t(MaxBitmapPixels));
 }
 
+// SANE's test backend keeps its read buffer when a scan is cancelled mid-read.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libsane-test\n";
+}
+
 // SANE with only its "test" backend, configured in a folder of the tests' own. SANE reads
 // the folder's name once per process, so all tests share one.
 class SaneTest : public testing::Test {
@@ -114,12 +124,23 @@ protected:
   {
     static TTempFolder config;
     std::ofstream(config.Path() + "/dll.conf") << "test\n";
+    // A slow device, so a scan can be cancelled while it reads: 4 KB per read, 1 ms after each.
+    std::ofstream(config.Path() + "/test.conf")
+        << "read-limit true\nread-limit-size 4096\nread-delay true\nread-delay-duration 1000\n";
     ::setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
+    // The backend stays loaded after sane_exit, so a leak inside it is reported under its own
+    // name, which the suppression below knows. It lies in sane/ beside libsane.
+    Dl_info libsane{};
+    if (dladdr(reinterpret_cast<void*>(&sane_init), &libsane) && libsane.dli_fname) {
+      const std::string dir = std::string(libsane.dli_fname).substr(0, std::string(libsane.dli_fname).rfind('/'));
+      dlopen((dir + "/sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE);
+    }
   }
 
   // Runs answer on the next modal dialog; records that one showed.
   void AnswerNext(std::function<void(QDialog*)> answer)
   {
+    FTimer.disconnect();
     FTimer.callOnTimeout([this, answer] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
@@ -136,11 +157,14 @@ private:
   QTimer FTimer;
 };
 
-TEST_F(SaneTest, ListsTheTestDevices)
+TEST_F(SaneTest, ListsTheLocalTestDevicesByVendorAndModel)
 {
-  const std::vector<std::string> sources = MakeSaneScanner()->Sources();
-  ASSERT_FALSE(sources.empty());
-  EXPECT_EQ(sources[0], "test:0");
+  const std::vector<TScanSource> sources = MakeSaneScanner()->Sources(false);
+  ASSERT_GE(sources.size(), 2u);
+  EXPECT_EQ(sources[0].Name, "test:0");
+  // Both devices are the same model, so the device name tells them apart.
+  EXPECT_EQ(sources[0].Label, "Noname frontend-tester (test:0)");
+  EXPECT_EQ(sources[1].Label, "Noname frontend-tester (test:1)");
 }
 
 TEST_F(SaneTest, ScansOneImageAfterTheOptionsDialog)
@@ -176,6 +200,28 @@ TEST_F(SaneTest, CancelAndMissingDevicesScanNothing)
   EXPECT_FALSE(scanner->Acquire("nosuch:0", nullptr, image));
   EXPECT_EQ(Dialogs, 1) << "no dialog without a device";
   EXPECT_FALSE(scanner->LastError().empty());
+}
+
+TEST_F(SaneTest, CancelDuringTheScanStopsItAndSaysSo)
+{
+  auto scanner = MakeSaneScanner();
+  QTimer cancel;
+  cancel.callOnTimeout([&cancel] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
+        cancel.stop();
+        progress->findChild<QPushButton*>()->click();
+      }
+  });
+  AnswerNext([&cancel](QDialog* dialog) {
+    dialog->findChild<QDoubleSpinBox*>("resolution")->setValue(600);  // over 1,000 reads
+    dialog->accept();
+    cancel.start(20);
+  });
+  TBitmap32 image;
+  EXPECT_FALSE(scanner->Acquire("test:0", nullptr, image));
+  EXPECT_EQ(scanner->LastError(), "The scan was cancelled.");
+  EXPECT_TRUE(image.Empty());
 }
 
 } // namespace

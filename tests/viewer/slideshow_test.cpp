@@ -154,12 +154,17 @@ TEST_F(SlideShowTest, UnreadablePhotoIsNotedAndTheShowGoesOn)
 TEST_F(SlideShowTest, LargePhotosAreFittedToTheView)
 {
   Open({"Album", {{"wide.jpg", "Wide", 3000, 100}, {"tall.jpg", "Tall", 100, 2000}, {"small.jpg", "Small", 50, 40}}});
+  // Large slides are decoded at a DCT scale near the view's size; what counts is the size shown.
+  const auto shown = [this] { return Show->FImgView->Scale() * float(Show->FImgView->Bitmap().Width()); };
   Show->btnStartShow->click();
   // Fitted into the room inside the view, so a fitted slide never scrolls.
-  EXPECT_FLOAT_EQ(Show->FImgView->Scale(), float(Show->FImgView->FitArea().width()) / 3000.0f);
+  EXPECT_NEAR(shown(), float(Show->FImgView->FitArea().width()), 0.5f);
+  EXPECT_LT(Show->FImgView->Bitmap().Width(), 3000);
   EXPECT_EQ(Show->FImgView->horizontalScrollBar()->maximum(), 0);
   Show->FTimerTimer();
-  EXPECT_FLOAT_EQ(Show->FImgView->Scale(), float(Show->FImgView->FitArea().height()) / 2000.0f);
+  EXPECT_NEAR(Show->FImgView->Scale() * float(Show->FImgView->Bitmap().Height()), float(Show->FImgView->FitArea().height()),
+              0.5f);
+  EXPECT_LT(Show->FImgView->Bitmap().Height(), 2000);
   EXPECT_EQ(Show->FImgView->verticalScrollBar()->maximum(), 0);
   Show->FTimerTimer();
   EXPECT_FLOAT_EQ(Show->FImgView->Scale(), 1.0f);

@@ -1,0 +1,52 @@
+#include "viewer/prefetch.h"
+
+#include <system_error>
+#include <utility>
+
+namespace pv::viewer {
+
+TPrefetch::~TPrefetch()
+{
+  Wait();
+}
+
+void TPrefetch::Wait()
+{
+  if (FWorker.joinable()) FWorker.join();
+}
+
+void TPrefetch::Start(std::string key, TLoad load, TBitmap32 spare)
+{
+  Wait();
+  FKey = std::move(key);
+  FError = nullptr;
+  FBitmap = std::move(spare);
+  try {
+    FWorker = std::thread([this, load = std::move(load)] {
+      try {
+        load(FBitmap);
+      } catch (...) {
+        FError = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    FKey.clear();  // only a speed-up: Take loads the picture itself
+  }
+}
+
+TBitmap32 TPrefetch::Take(const std::string& key, const TLoad& load)
+{
+  Wait();
+  TBitmap32 result = std::move(FBitmap);
+  const bool ready = !FKey.empty() && FKey == key;
+  FKey.clear();
+  if (ready) {
+    if (const std::exception_ptr error = std::exchange(FError, nullptr)) std::rethrow_exception(error);
+    return result;
+  }
+  FError = nullptr;
+  load(result);
+  return result;
+}
+
+} // namespace pv::viewer
