@@ -5,7 +5,9 @@ JOBS        ?= $(shell nproc)
 # ccache, where installed, lets several checkouts share compiled objects.
 LAUNCHER    := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: deps build run test-build test bench fuzz clean
+WINDOWS_DIR := build/windows
+
+.PHONY: deps build run test-build test bench fuzz clean windows windows-test
 
 deps:
 	@scripts/install-deps.sh
@@ -28,6 +30,20 @@ test-build: deps
 
 test: test-build
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# pvdisc.exe for 64-bit Windows in build/windows/bin, cross-built with MinGW-w64 (its runtime
+# linked in, so it runs on its own).
+windows:
+	@scripts/install-deps.sh windows
+	@cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPV_CORE_ONLY=ON \
+	  -DPV_LINUX_PVDISC=$(CURDIR)/$(TEST_DIR)/bin/pvdisc $(LAUNCHER) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS) --target pvdisc
+
+# The Windows build's tests under Wine, and its images beside the Linux pvdisc's.
+windows-test: windows test-build
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(RELEASE_DIR)/bin/bench_*; do echo "== $$b"; $$b; done

@@ -12,19 +12,25 @@ function(pv_library name)
   endif()
 endfunction()
 
-# pv_test(NAME [OWN_MAIN] [TIMEOUT seconds] DEPS ...): one GoogleTest program from every .cpp of
-# the folder; each test case becomes a CTest test. Tests run offscreen, with HOME and
+# pv_test(NAME [OWN_MAIN] [TIMEOUT seconds] [SOURCES ...] DEPS ...): one GoogleTest program from
+# the SOURCES given, or every .cpp of the folder; each test case becomes a CTest test. Tests run offscreen, with HOME and
 # XDG_CONFIG_HOME in the build tree so that no test touches the user's real settings.
 # A test that hangs fails at its TIMEOUT (default 120 s, sanitizers and a busy machine included)
 # under its own name, instead of stalling the run.
 function(pv_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   add_executable(test_${name} ${sources})
-  set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  if(NOT PV_CORE_ONLY)
+    set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(test_${name} PRIVATE GTest::gtest_main)
@@ -35,7 +41,8 @@ function(pv_test name)
   set(home ${CMAKE_BINARY_DIR}/test-home)
   file(MAKE_DIRECTORY ${home})
   include(GoogleTest)
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # Listing the tests starts the program; under Wine the first start sets up its prefix.
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   # gtest_discover_tests splits a list-valued property into separate arguments, so the
   # environment is set by a script that CTest runs after it has read the discovered tests.
   set(environment QT_QPA_PLATFORM=offscreen HOME=${home} XDG_CONFIG_HOME=${home}/config

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need.
 # Quick when everything is present: apt-get only runs for missing packages.
+# "install-deps.sh windows" adds the cross compiler, Wine and GoogleTest's sources for the
+# Windows build of the disc engine and pvdisc.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,9 @@ packages=(
   fonts-dejavu-core
   chromium chromium-driver python3-selenium
 )
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "burner/pipelinepriority.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -191,18 +191,20 @@ bool TCacheThread::ReadFile(const TFEntry& Entry, TCacheBlock& Block)
     std::lock_guard lock(FLock);
     FCurrentFile = path;
   }
-  TFileHandle file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  struct stat info {};
-  if (file.Fd < 0 || ::fstat(file.Fd, &info) != 0) {
+  TFileHandle file{OpenForReading(path)};
+  const int64_t size = file.Fd < 0 ? -1 : OpenFileSize(file.Fd);
+  if (size < 0) {
     Fail("CAN'T OPEN FILE \"" + path + "\" OR FILE IS IN USES BY OTHER SOFTWARE");
     return false;
   }
   const std::string changed = "FILE \"" + path + "\" HAS CHANGED SIZE SINCE IT WAS ADDED";
-  if (info.st_size != Entry.ISOLength) {
+  if (size != Entry.ISOLength) {
     Fail(changed);
     return false;
   }
+#ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(file.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
   int64_t left = Entry.ISOLength;
   while (left > 0) {
     if (!Block.Data) Block = NewBlock();

@@ -7,8 +7,6 @@
 #include <ctime>
 #include <future>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "burner/discburner.h"
@@ -18,6 +16,8 @@
 #include "device/aspiloader.h"
 #include "device/ptemulation.h"
 #include "platform/files.h"
+#include "platform/localtime.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -76,10 +76,7 @@ void TThWrite::PrepareDisc()
     PutBE32(performance + 20, 1418);
     PutBE32(performance + 24, 1000);
     b.SetStreaming(performance, sizeof performance);
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    b.SendTimeStamp(local);
+    b.SendTimeStamp(LocalTimeOf(std::time(nullptr)));
     // Written at once, the track must be filled exactly: reserve what will be written.
     b.ReserveTrack(static_cast<uint32_t>(b.TotalSectors()));
   }
@@ -121,12 +118,12 @@ bool TThWrite::OpenImageFile()
   // The image goes into a new file beside the target, which only a complete image replaces:
   // a failed or aborted write leaves the old image as it was.
   const std::string& target = FBurner.ISOFileName;
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  TFileStatus status;
+  if (FileStatusOf(target, status) && status.Directory) {
     errno = EISDIR;
   } else {
     FPartFile = TemporaryNameBeside(target);
-    FFile = ::open(FPartFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    FFile = CreateNewFile(FPartFile);
   }
   if (FFile < 0) Stop("CAN'T CREATE FILE \"" + target + "\" [" + std::strerror(errno) + "]");
   return FFile >= 0;
@@ -253,11 +250,11 @@ void TThWrite::Complete()
   if (FFile >= 0) {
     // A full disk may only show when the data reaches it.
     const auto failed = [this, &b] { Stop("CAN'T WRITE FILE \"" + b.ISOFileName + "\" [" + std::strerror(errno) + "]"); };
-    if (!Failed() && ::fsync(FFile) != 0) failed();
+    if (!Failed() && !FlushToDisk(FFile)) failed();
     if (::close(FFile) != 0 && !Failed()) failed();
     FFile = -1;
-    if (!Failed() && ::rename(FPartFile.c_str(), b.ISOFileName.c_str()) != 0) failed();
-    if (Failed()) ::unlink(FPartFile.c_str());
+    if (!Failed() && !RenameOver(FPartFile, b.ISOFileName)) failed();
+    if (Failed()) UnlinkFile(FPartFile);
   }
   if (ASPILayerName == "PTASPI32") ReloadASPI();
   FCache.RequestStop();

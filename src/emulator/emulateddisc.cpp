@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ospath.h"
+
 namespace pv {
 
 namespace {
@@ -77,7 +79,7 @@ bool TEmulatedDisc::SessionInProgress() const {
 }
 
 bool TEmulatedDisc::WriteBlocks(uint32_t Lba, const uint8_t* Data, uint32_t Blocks) {
-  std::fstream file(DiscFile, std::ios::in | std::ios::out | std::ios::binary);
+  std::fstream file(NativePath(DiscFile), std::ios::in | std::ios::out | std::ios::binary);
   if (!file.is_open()) file.open(DiscFile, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
   if (!file.is_open()) return false;
   file.seekp(std::streamoff(Lba) * BlockSize);
@@ -112,14 +114,14 @@ bool TEmulatedDisc::Erase(bool Full) {
   Finalized = false;
   OpenStart = OpenBlocks = RandomEnd = 0;
   if (Full) {
-    std::ofstream file(DiscFile, std::ios::binary | std::ios::trunc);
+    std::ofstream file(NativePath(DiscFile), std::ios::binary | std::ios::trunc);
     if (!file) return false;
   }
   return Save();
 }
 
 bool TEmulatedDisc::Save() const {
-  std::ofstream out(DiscFile + ".state", std::ios::trunc);
+  std::ofstream out(NativePath(DiscFile + ".state"), std::ios::binary | std::ios::trunc);
   out << "media " << MediaName(Media) << "\n"
       << "sessions " << Sessions << "\n"
       << "finalized " << (Finalized ? 1 : 0) << "\n"
@@ -132,7 +134,7 @@ bool TEmulatedDisc::Save() const {
 }
 
 void TEmulatedDisc::Load() {
-  std::ifstream in(DiscFile + ".state");
+  std::ifstream in(NativePath(DiscFile + ".state"), std::ios::binary);
   if (!in) return;  // a disc never written is blank
   std::string line;
   uint32_t previousEnd = 0;

@@ -1,13 +1,12 @@
 #include "emulator/emulatedsetting.h"
 
-#include <cstdlib>
-
 #include "emulator/emulateddrive.h"
+#include "platform/arguments.h"
 
 namespace pv {
 
 void UseEmulatedDrivesFromEnvironment() {
-  if (const char* setting = std::getenv("PICTORVALE_EMULATED_DRIVE")) InstallPassThrough(CreateEmulatedPassThrough(setting));
+  if (const auto setting = EnvironmentVariable("PICTORVALE_EMULATED_DRIVE")) InstallPassThrough(CreateEmulatedPassThrough(*setting));
 }
 
 } // namespace pv

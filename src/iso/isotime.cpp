@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/localtime.h"
+
 namespace pv {
 
 TIsoDateTime FileDateOf(std::time_t t)
 {
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = LocalTimeOf(t);
   TIsoDateTime date;
   date.Year = local.tm_year + 1900;
   date.Month = local.tm_mon + 1;
@@ -20,10 +21,8 @@ TIsoDateTime FileDateOf(std::time_t t)
 
 int StandardTimeZoneOffset()
 {
-  tzset();
-  // timezone is seconds west of GMT without daylight saving, as Windows' Bias is minutes.
-  const long bias = timezone / 60;
-  return static_cast<int>(-bias / 15);
+  // Division truncates toward zero, as the bias of a zone like -3:30 must.
+  return -StandardBiasMinutes() / 15;
 }
 
 std::string DescriptorDate(const TIsoDateTime& date)

@@ -1,7 +1,6 @@
 #include "iso/layout.h"
 
-#include <sys/stat.h>
-
+#include "platform/ospath.h"
 #include "platform/shortname.h"
 
 namespace pv {
@@ -125,18 +124,18 @@ int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::stri
     Log("INVALID DESTINATION PATH", 4);
     return 0;
   }
-  struct stat info {};
+  TFileStatus info;
   // Only regular files carry data; a folder or a device node is no file to add.
-  const bool exists = ::stat(Source.c_str(), &info) == 0;
-  if (!exists || !S_ISREG(info.st_mode)) {
+  const bool exists = FileStatusOf(Source, info);
+  if (!exists || !info.Regular) {
     LeftOut.push_back({Source, exists ? "NOT A FILE" : "NO SUCH FILE"});
     return 255;
   }
   TFoundFile found;
-  const size_t slash = Source.find_last_of('/');
+  const size_t slash = LastPathSeparator(Source);
   found.Name = slash == std::string::npos ? Source : Source.substr(slash + 1);
-  found.Size = info.st_size;
-  found.WriteTime = info.st_mtime;
+  found.Size = info.Size;
+  found.WriteTime = info.WriteTime;
   AddFileEntry(*directory, found, Source);
   return 1;
 }
@@ -163,8 +162,8 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
     return;
   }
   const auto existing = Directory.EntryByName.find(UpperCase(Found.Name));
-  const size_t slash = Source.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Source.substr(0, slash);
+  const std::string parent = Utf8Path(NativePath(Source).parent_path());
+  const std::string folder = parent.empty() ? "." : parent;
   std::string shortName = ShortNameOf(folder, Found.Name);
   std::string longName = Found.Name;
   if ((Found.Attributes & faDirectory) == 0) {

@@ -10,8 +10,9 @@
 #include <iterator>
 #include <system_error>
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/ospath.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ std::string JoinStoredName(const std::string& folder, std::string_view storedNam
 
 std::string LocalFileName(const std::string& path)
 {
-  return fs::path(path).filename().string();
+  return Utf8Path(NativePath(path).filename());
 }
 
 std::string JoinLocalName(const std::string& folder, const std::string& name)
@@ -49,7 +50,7 @@ std::string JoinLocalName(const std::string& folder, const std::string& name)
 
 std::string WithSeparator(std::string folder)
 {
-  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (folder.empty() || !IsPathSeparator(folder.back())) folder += '/';
   return folder;
 }
 
@@ -57,8 +58,8 @@ std::vector<std::string> ListAlbumFiles(const std::string& folder)
 {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = Utf8Path(it->path().filename());
     if (name.size() < 4) continue;
     std::string ext = name.substr(name.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -71,7 +72,7 @@ std::vector<std::string> ListAlbumFiles(const std::string& folder)
 bool FileExists(const std::string& path)
 {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(NativePath(path), ec);
 }
 
 namespace {
@@ -92,28 +93,28 @@ bool WriteAll(int fd, std::string_view bytes)
 std::string TemporaryNameBeside(const std::string& path)
 {
   static std::atomic<unsigned> counter{0};
-  const fs::path target(path);
+  const fs::path target = NativePath(path);
   std::string hidden(".");
-  hidden += target.filename().string();
-  hidden += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  return (target.parent_path() / hidden).string();
+  hidden += Utf8Path(target.filename());
+  hidden += ".tmp" + std::to_string(ProcessId()) + "-" + std::to_string(counter++);
+  return Utf8Path(target.parent_path() / NativePath(hidden));
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
   const std::string temp = TemporaryNameBeside(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = CreateNewFile(temp);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = WriteAll(fd, bytes) && FlushToDisk(fd);
   const bool closed = ::close(fd) == 0;
-  if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
+  if (written && closed && RenameOver(temp, path)) return true;
+  UnlinkFile(temp);
   return false;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(NativePath(path), std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), {});
   return !in.bad();

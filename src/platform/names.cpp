@@ -3,14 +3,15 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/localtime.h"
+
 namespace pv {
 
 namespace {
 
 std::string FormatTime(std::time_t t, const char* format)
 {
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = LocalTimeOf(t);
   char text[32];
   std::strftime(text, sizeof text, format, &local);
   return text;

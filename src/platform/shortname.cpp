@@ -1,9 +1,11 @@
 #include "platform/shortname.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
-#include <dirent.h>
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -98,13 +100,9 @@ std::map<std::string, std::string> MakeShortNames(const std::vector<std::string>
 std::map<std::string, std::string> ListShortNames(const std::string& folder)
 {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-  }
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(NativePath(folder), error), end; !error && it != end; it.increment(error))
+    names.push_back(Utf8Path(it->path().filename()));
   return MakeShortNames(names);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Windows-style 8.3 alternative names ("BASENA~1.EXT") for file systems that keep none.
+// Windows-style 8.3 alternative names ("BASENA~1.EXT"), made here on every system rather than
+// taken from the file system: Windows may keep none, or aliases with characters that an ISO
+// name cannot hold, and an image must not depend on the system that made it.
 // The names of one folder are numbered together, so the result depends only on the set of
 // names in that folder, not on the order in which they are listed.
 #include <map>

@@ -17,20 +17,24 @@
 #include <thread>
 #include <vector>
 
+#include "burner/discburner.h"
+#include "burner/dispatcherqueue.h"
+#include "emulator/emulatedsetting.h"
+#include "iso/imagetree.h"
+#include "platform/arguments.h"
+#include "progress.h"
+
+#ifdef PV_ALBUM_DISC
 #include <QCoreApplication>
 #include <QString>
 
-#include "burner/discburner.h"
-#include "burner/dispatcherqueue.h"
 #include "cdcreate/discwriter.h"
-#include "emulator/emulatedsetting.h"
-#include "iso/imagetree.h"
 #include "model/album.h"
 #include "platform/files.h"
-#include "progress.h"
 #include "settings/prefs.h"
 #include "settings/storage.h"
 #include "webviewer/albumscript.h"
+#endif
 
 using namespace pv;
 
@@ -41,14 +45,18 @@ const char* const Usage =
     "       pvdisc mkiso [-V VOLUME] -o OUT.iso DIR...\n"
     "       pvdisc write --drive D: [--test] [-V VOLUME] DIR...\n"
     "       pvdisc blank --drive D: [--full]\n"
+#ifdef PV_ALBUM_DISC
     "       pvdisc disc [--base DIR] [--title T] [--album TITLE]...\n"
     "                   (-o OUT.iso | --drive D: [--test] | --folder DIR)\n"
     "                   [--viewer FILE]\n"
+#endif
     "\n"
     "  drives   list the CD/DVD drives and what each can write\n"
     "  mkiso    write the contents of the folders into an ISO 9660/Joliet image file\n"
     "  write    write the contents of the folders onto the disc in drive D:\n"
+#ifdef PV_ALBUM_DISC
     "  disc     make the organizer's album disc (viewer, Albums.dat, Images, Thumbs)\n"
+#endif
     "  blank    erase the CD-RW in drive D: (quick: its table of contents only)\n"
     "\n"
     "  -V VOLUME     volume name (default Pictorvale)\n"
@@ -56,6 +64,7 @@ const char* const Usage =
     "  --drive D:    the writer, by drive letter\n"
     "  --test        simulate the write (the drive writes nothing)\n"
     "  --full        blank every block of the CD-RW, not only its table of contents\n"
+#ifdef PV_ALBUM_DISC
     "  --base DIR    the collection's base folder (default: the organizer's BaseDir setting)\n"
     "  --title T     the disc's title, at most 32 characters (default: none)\n"
     "  --album TITLE an album to put on the disc, in the order given (default: all albums)\n"
@@ -65,6 +74,7 @@ const char* const Usage =
     "Every album disc holds two viewers: Albumscope (runs on Linux with Qt 6) and index.html,\n"
     "which any current web browser (Chrome, Edge, Firefox, Safari; also on phones) opens\n"
     "from the disc without a network.\n"
+#endif
     "  -v            show the engine's diagnostic lines\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n";
@@ -107,7 +117,7 @@ struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-TOptions ParseOptions(int argc, char** argv)
+TOptions ParseOptions(int argc, const std::vector<std::string>& argv)
 {
   TOptions options;
   std::vector<std::string> given;
@@ -152,7 +162,13 @@ TOptions ParseOptions(int argc, char** argv)
       options.Folders.push_back(arg);
     }
   }
-  if (options.Command != "drives" && options.Command != "mkiso" && options.Command != "write" && options.Command != "disc" &&
+  const bool albumDisc =
+#ifdef PV_ALBUM_DISC
+      options.Command == "disc";
+#else
+      false;
+#endif
+  if (options.Command != "drives" && options.Command != "mkiso" && options.Command != "write" && !albumDisc &&
       options.Command != "blank")
     throw TUsageError(options.Command.empty() ? "no command given" : "unknown command " + options.Command);
   // An argument the command does not use is a mistake, not something to ignore.
@@ -173,6 +189,7 @@ TOptions ParseOptions(int argc, char** argv)
     if (!driveLetter) throw TUsageError("blank needs --drive D:");
     return options;
   }
+#ifdef PV_ALBUM_DISC
   if (options.Command == "disc") {
     if (!options.Folders.empty()) throw TUsageError("disc takes no folders: the albums come from --base");
     if (!options.Output.empty() + !options.Drive.empty() + !options.Folder.empty() != 1)
@@ -182,6 +199,7 @@ TOptions ParseOptions(int argc, char** argv)
     if (QString::fromStdString(options.Title).size() > 32) throw TUsageError("the title is longer than 32 characters");
     return options;
   }
+#endif
   if (options.Command != "drives" && options.Folders.empty()) throw TUsageError("no folder given");
   if (options.Command == "mkiso" && options.Output.empty()) throw TUsageError("mkiso needs -o OUT.iso");
   if (options.Command == "write" && !driveLetter) throw TUsageError("write needs --drive D:");
@@ -343,6 +361,7 @@ int BlankDisc(const TOptions& Options)
   return 0;
 }
 
+#ifdef PV_ALBUM_DISC
 // The albums named, in the order given, or all of them; a title that no album has is an error.
 std::vector<const TAlbum*> ChooseAlbums(const TAlbumList& Albums, const std::vector<std::string>& Titles,
                                         const std::string& Folder)
@@ -413,6 +432,7 @@ int MakeAlbumDisc(const TOptions& Options)
   std::printf("%s\n", result.c_str());
   return 0;
 }
+#endif
 
 int ListDrives()
 {
@@ -446,7 +466,7 @@ int main(int argc, char** argv)
     });
   UseEmulatedDrivesFromEnvironment();
   try {
-    const TOptions options = ParseOptions(argc, argv);
+    const TOptions options = ParseOptions(argc, ProgramArguments(argc, argv));
     if (options.Command == "help") {
       std::fputs(Usage, stdout);
       return 0;
@@ -457,11 +477,13 @@ int main(int argc, char** argv)
     }
     if (options.Command == "drives") return ListDrives();
     if (options.Command == "mkiso") return MakeImage(options);
+#ifdef PV_ALBUM_DISC
     if (options.Command == "disc") {
       // The program's folder (for the viewer) and the settings come through Qt, as in pvdesk.
       QCoreApplication application(argc, argv);
       return MakeAlbumDisc(options);
     }
+#endif
     if (options.Command == "blank") return BlankDisc(options);
     return WriteDisc(options);
   } catch (const TAborted&) {

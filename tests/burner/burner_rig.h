@@ -59,7 +59,7 @@ struct TBurnerRig {
 
 inline std::string ReadAll(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(NativePath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

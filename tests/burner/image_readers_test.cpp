@@ -88,6 +88,14 @@ std::string Latin1(const std::string& utf8, bool* lossless = nullptr)
 
 class ImageReaders : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  void SetUp() override
+  {
+    GTEST_SKIP() << "the readers (xorriso, 7z, bsdtar, isoinfo) are Linux programs run through a POSIX shell; "
+                    "scripts/windows-check.sh compares the Windows image with the Linux one byte for byte";
+  }
+#endif
+
   void Source(const std::string& rel, const std::string& bytes) { WriteFile(temp.File("src/" + rel), bytes); }
 
   // Puts the source tree under "\" the way pvdisc does, and writes the image.

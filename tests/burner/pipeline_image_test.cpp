@@ -2,7 +2,9 @@
 #include <csignal>
 #include <filesystem>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,9 @@ TEST_F(PipelineImage, UncreatableTargetIsReported)
 
 TEST_F(PipelineImage, FailedFileWriteIsAnErrorAndRemovesThePartialImage)
 {
+#ifdef _WIN32
+  GTEST_SKIP() << "the full disk is made with a file size limit (setrlimit), which Windows does not have";
+#else
   AddFile("\\", "big.bin", Content(3000000, 6));
   // The file size limit makes the disk "full" after one megabyte.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -113,6 +118,7 @@ TEST_F(PipelineImage, FailedFileWriteIsAnErrorAndRemovesThePartialImage)
   setrlimit(RLIMIT_FSIZE, &limit);
   EXPECT_EQ(error, "CAN'T WRITE FILE \"" + target + "\" [File too large]");
   EXPECT_FALSE(std::filesystem::exists(target));
+#endif
 }
 
 // The image goes into a new file that replaces the old one only when it is complete.

@@ -319,7 +319,7 @@ TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
   Add("\\", "Holiday picture 2.jpg", 1, "two");
   Add("\\", "\xF0\x9F\x98\x80.jpg", 1);
   Add("\\", "\xF0\x9F\x98\x81.jpg", 1);
-  Add("\\", "what?.txt", 1);
+  Add("\\", "what;.txt", 1);
   Add("\\", "what_.txt", 1);
   Add("\\", "plain.txt", 1);
   Add("\\", "...", 1);

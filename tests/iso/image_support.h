@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "iso/isoimage.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -60,8 +61,8 @@ inline std::vector<TRecordView> Records(const uint8_t* area, int64_t size)
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::filesystem::create_directories(NativePath(path).parent_path());
+  std::ofstream(NativePath(path), std::ios::binary) << bytes;
 }
 
 // Deterministic content of a given size.

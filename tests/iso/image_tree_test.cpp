@@ -24,6 +24,9 @@ std::vector<std::string> Names(const TDEntry& dir)
 
 TEST(AddFolderTree, MirrorsTheFoldersInNameOrderAndFollowsLinks)
 {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a '\\' in a folder name and a symbolic link, which Windows does not give";
+#endif
   pv::TTempFolder temp;
   WriteFile(temp.File("src/b.txt"), "b");
   WriteFile(temp.File("src/a.txt"), "a");

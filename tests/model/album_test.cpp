@@ -255,6 +255,9 @@ TEST(AlbumFile, NotesGoBackWithTheBytesTheyWereReadWith)
 
 TEST(LoadAlbums, ABackslashIsPartOfTheFileName)
 {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows \\ separates folders, so no file name holds one";
+#endif
   TTempFolder dir;
   for (const char* name : {"x\\b.alb", "b.alb"}) {
     TAlbum album;

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the built pvdisc as a user would, in a fresh folder.
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +28,14 @@ inline std::string ReadAll(const std::string& path)
 
 class PvdiscFixture : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  void SetUp() override
+  {
+    GTEST_SKIP() << "runs pvdisc through a POSIX shell (environment prefixes, quoting, 2>&1); "
+                    "the Windows build's pvdisc.exe is checked against Linux by scripts/windows-check.sh";
+  }
+#endif
+
   // Runs pvdisc with the arguments; stdout and stderr together.
   TRun Run(const std::string& args, const std::string& environment = "")
   {
@@ -35,7 +45,11 @@ class PvdiscFixture : public ::testing::Test {
       char buffer[4096];
       while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) run.Output.append(buffer, got);
       const int status = ::pclose(pipe);
+#ifdef _WIN32
+      run.Status = status;
+#else
       run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     }
     return run;
   }
