@@ -1,6 +1,8 @@
 // Albumscope with 24-megapixel photos (6000 x 4000): the next photo on screen when it was
-// decoded ahead, and a photo decoded and shown to fit a 1280 x 1024 view.
-// Budgets: the next photo within 20 ms when prefetched; a photo shown to fit within 80 ms.
+// decoded ahead, and a photo decoded and shown to fit a 1280 x 1024 view; and a disc of 2,000
+// photos in 20 albums opened to its first album, thumbnails drawn.
+// Budgets: the next photo within 20 ms when prefetched; a photo shown to fit within 80 ms; the
+// first album of the large disc within 0.5 s.
 #include <QApplication>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "imaging/jpegfile.h"
 #include "model/albumlist.h"
@@ -81,9 +84,11 @@ void BM_NextPhotoPrefetched(benchmark::State& state)
   QListWidget& list = *form.FThumbList;
   for (auto _ : state) {
     state.PauseTiming();
-    // Time enough for the decode ahead to finish.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const int next = (list.currentRow() + 1) % PhotoCount;
+    // The last photo has no next one to decode ahead: the album starts again untimed.
+    if (list.currentRow() + 1 == PhotoCount) list.setCurrentRow(0);
+    // Time enough for the decode ahead to finish, even on a busy machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int next = list.currentRow() + 1;
     state.ResumeTiming();
     list.setCurrentRow(next);
     form.FImgView->viewport()->repaint();
@@ -108,6 +113,52 @@ void BM_PhotoShownToFit1280x1024(benchmark::State& state)
   }
 }
 BENCHMARK(BM_PhotoShownToFit1280x1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 20 albums of 100 photos, each with a thumbnail file of its own; no picture is opened.
+struct TLargeDisc {
+  QTemporaryDir Dir;
+  std::string Root;
+
+  TLargeDisc() : Root(Dir.path().toStdString() + "/")
+  {
+    fs::create_directories(Root + "Images");
+    fs::create_directories(Root + "Thumbs");
+    SaveJpeg(Photo(), Root + "Images/big.jpg", 90);
+    std::vector<std::unique_ptr<TAlbum>> albums;
+    std::vector<const TAlbum*> list;
+    TBitmap32 thumb(120, 90);
+    for (int a = 0; a < 20; ++a) {
+      auto album = std::make_unique<TAlbum>();
+      album->Title = "Album " + std::to_string(a + 1);
+      for (int i = 0; i < 100; ++i) {
+        const std::string name = "p" + std::to_string(a * 100 + i) + ".jpg";
+        thumb.Clear(ARGB(255, std::uint8_t(a * 12), std::uint8_t(i * 2), 90));
+        SaveJpeg(thumb, Root + "Thumbs/" + name, ThumbnailQuality);
+        auto photo = std::make_unique<TPhoto>();
+        photo->ImageFile = i == 0 ? "big.jpg" : name;
+        photo->Caption = "Photo " + std::to_string(i + 1);
+        album->AddPhoto(std::move(photo));
+      }
+      list.push_back(album.get());
+      albums.push_back(std::move(album));
+    }
+    std::ofstream(Root + "Albums.dat", std::ios::binary) << AlbumListBytes(list);
+    std::ofstream(Root + "title.txt") << "Large\n";
+  }
+};
+
+void BM_OpenDiscFirstAlbumOf2000Photos(benchmark::State& state)
+{
+  static TLargeDisc disc;
+  for (auto _ : state) {
+    viewer::TMainForm form(disc.Root);
+    form.resize(1280, 1024);
+    form.show();
+    QApplication::processEvents();
+    form.repaint();
+  }
+}
+BENCHMARK(BM_OpenDiscFirstAlbumOf2000Photos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -35,21 +35,21 @@ void TMainForm::CommitEdit(std::optional<TOrientation> turn)
 
 void TMainForm::FlipHorizontal()
 {
-  if (FWorkImage.Empty()) return;
+  if (!LoadWholeImage()) return;
   pv::FlipHorizontal(FWorkImage, FImgView->Bitmap());
   CommitEdit(orFlipHorizontal);
 }
 
 void TMainForm::FlipVertical()
 {
-  if (FWorkImage.Empty()) return;
+  if (!LoadWholeImage()) return;
   pv::FlipVertical(FWorkImage, FImgView->Bitmap());
   CommitEdit(orFlipVertical);
 }
 
 void TMainForm::RotateImage(int tag)
 {
-  if (FWorkImage.Empty() || (tag != 0 && tag != 1)) return;
+  if ((tag != 0 && tag != 1) || !LoadWholeImage()) return;
   RotateQuarter(FWorkImage, FImgView->Bitmap(), tag == 0 ? qtLeft : qtRight);
   CommitEdit(tag == 0 ? orRotate270 : orRotate90);
 }
@@ -57,7 +57,7 @@ void TMainForm::RotateImage(int tag)
 void TMainForm::PreviewRotation(double angle)
 {
   // Always measured from the committed image, never added to an earlier preview.
-  if (FWorkImage.Empty()) return;
+  if (!LoadWholeImage()) return;
   RotateFine(FWorkImage, FImgView->Bitmap(), angle);
   FImgView->BitmapChanged();
 }
@@ -77,7 +77,7 @@ void TMainForm::ApplyFineRotation()
 
 void TMainForm::ChangeBrightness()
 {
-  if (FWorkImage.Empty()) return;
+  if (!LoadWholeImage()) return;
   TToneTable table;
   {
     TImgModifyForm form(this, FImgView->Bitmap());
@@ -91,6 +91,12 @@ void TMainForm::ChangeBrightness()
 
 void TMainForm::tbCropClick(bool down)
 {
+  // The frame is in the whole picture's pixels.
+  if (down && !LoadWholeImage()) {
+    const QSignalBlocker quiet(tbCrop);
+    tbCrop->setChecked(false);
+    return;
+  }
   if (down) {
     const TFloatRect frame = FImgView->CropFrame();
     FImgView->SetCropFrame({frame.Left, frame.Top, frame.Left + 1, frame.Top + 1});

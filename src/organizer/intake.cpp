@@ -22,6 +22,7 @@
 #include "organizer/scansources.h"
 #include "platform/files.h"
 #include "settings/prefs.h"
+#include "settings/prefsform.h"
 #include "widgets/imageview.h"
 #include "widgets/storedtext.h"
 
@@ -269,7 +270,7 @@ bool TMainForm::AddImageToAlbum()
 {
   TTreeNode* target = FAlbumTree->Selected();
   if (!target) target = FAlbumTree->LastNode();
-  if (!target || FWorkImage.Empty()) return false;
+  if (!target || !LoadWholeImage()) return false;
   target = target->AlbumNode();
 
   auto photo = std::make_unique<TPhoto>();
@@ -353,6 +354,7 @@ void TMainForm::ScanSourcesFound()
     FScanSourceName = prefs.ScanSource;
   }
   BuildScanSourceMenu();
+  if (auto* prefs = findChild<TPrefsForm*>(QString(), Qt::FindDirectChildrenOnly)) prefs->ScanSourcesFound();
   FStatusPanels[3]->clear();
   if (std::exchange(FScanPending, false)) ScanItemClick();
 }
@@ -385,11 +387,10 @@ void TMainForm::BuildScanSourceMenu()
   });
 }
 
-std::vector<std::string> TMainForm::ScanSourceNames()
+std::optional<std::vector<std::string>> TMainForm::ScanSourceNames()
 {
-  TBusyCursor busy;
   FScanSourceList->Request();
-  FScanSourceList->Wait();
+  if (!FScanSourceList->Known()) return std::nullopt;
   std::vector<std::string> names;
   for (const TScanSource& source : FScanSourceList->Sources()) names.push_back(source.Name);
   return names;

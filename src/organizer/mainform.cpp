@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QActionGroup>
+#include <QScreen>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -156,9 +157,13 @@ void TMainForm::CreateActions()
                       "transform-crop");
   tbCrop->setCheckable(true);
 
-  connect(A_FitWidth, &QAction::triggered, this, [this] { FImgView->SetImageFit(ifFitWidth); });
-  connect(A_FitHeight, &QAction::triggered, this, [this] { FImgView->SetImageFit(ifFitHeight); });
-  connect(A_OriginalSize, &QAction::triggered, this, [this] { FImgView->SetImageFit(ifOriginalSize); });
+  // A photo decoded at a reduced scale covers only the fit it was decoded for.
+  const auto fit = [this](TImageFit imageFit) {
+    if (imageFit == FImgView->ImageFit() || LoadWholeImage()) FImgView->SetImageFit(imageFit);
+  };
+  connect(A_FitWidth, &QAction::triggered, this, [fit] { fit(ifFitWidth); });
+  connect(A_FitHeight, &QAction::triggered, this, [fit] { fit(ifFitHeight); });
+  connect(A_OriginalSize, &QAction::triggered, this, [fit] { fit(ifOriginalSize); });
   connect(A_FlipH, &QAction::triggered, this, &TMainForm::FlipHorizontal);
   connect(A_FlipV, &QAction::triggered, this, &TMainForm::FlipVertical);
   connect(A_RotateL, &QAction::triggered, this, [this] { RotateImage(0); });
@@ -727,17 +732,50 @@ void TMainForm::ShowFullImage()
   FImageSource = isAlbum;
   FImageFile = node->Photo()->ImageFile;
   FImgView->SetBitmap(TBitmap32());
+  FWorkImage.Delete();
+  TBitmap32 shown;
   try {
     const std::string file = JoinStoredName(FImageDir, FImageFile);
-    FWorkImage = LoadJpeg(file);
+    const TImageSize whole = LoadJpeg(file, shown, ViewFitBox());
+    if (whole == TImageSize{shown.Width(), shown.Height()}) FWorkImage = shown;
     FImageOrigin = ReadPhotoSource(file);
   } catch (const std::exception& error) {
     ShowError(error);
     UpdateActions();
     return;
   }
-  FImgView->SetBitmap(FWorkImage);
+  FImgView->SetBitmap(std::move(shown));
   UpdateActions();
+}
+
+bool TMainForm::ShownReduced() const
+{
+  return FImageSource == isAlbum && FWorkImage.Empty() && !FImgView->Bitmap().Empty();
+}
+
+TImageSize TMainForm::ViewFitBox() const
+{
+  // The screen's size rather than the view's: the window may grow to it without a new decode.
+  const QSize screen = FImgView->screen()->size() * FImgView->devicePixelRatioF();
+  switch (FImgView->ImageFit()) {
+  case ifFitWidth: return {screen.width(), 0};
+  case ifFitHeight: return {0, screen.height()};
+  default: return {};
+  }
+}
+
+bool TMainForm::LoadWholeImage()
+{
+  if (!ShownReduced()) return !FWorkImage.Empty();
+  TBusyCursor busy;
+  try {
+    FWorkImage = LoadJpeg(JoinStoredName(FImageDir, FImageFile));
+  } catch (const std::exception& error) {
+    ShowError(error);
+    return false;
+  }
+  FImgView->SetBitmap(FWorkImage);
+  return true;
 }
 
 void TMainForm::tbDiscardClick()

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "imaging/bitmap32.h"
+#include "imaging/jpegfile.h"
 #include "imaging/photofile.h"
 #include "organizer/scanner.h"
 
@@ -186,6 +187,13 @@ private:
   void UpdateActions();
   // The editor shows an image no album photo holds as it is: changed, scanned or from a file.
   bool ImageUnsaved() const;
+  // An album photo shown to fit is decoded at a reduced scale and FWorkImage stays empty
+  // until the original size or an edit needs the whole picture.
+  bool ShownReduced() const;
+  TImageSize ViewFitBox() const;
+  // Decodes the whole picture of a reduced photo into FWorkImage and the view; false when
+  // there is no image or it cannot be read (the error is shown).
+  bool LoadWholeImage();
   // Asks, as a click on another photo does, whether to save the shown image's changes first.
   void AskSaveChangedImage();
   void ApplyStoredSettings();
@@ -196,8 +204,8 @@ private:
   void CreateCD();
   void FilePrefsClick();
   void ScanSourcesFound();
-  // The source names for the preferences, once the list is known.
-  std::vector<std::string> ScanSourceNames();
+  // The source names for the preferences; none while the list is still being looked for.
+  std::optional<std::vector<std::string>> ScanSourceNames();
   void ShowThumbnail(const std::string& imageFile);
   void ClearThumbnail();
   void ClearPictures();

@@ -171,12 +171,29 @@ void TPrefsForm::FormActivate()
 {
   if (FActivated || !FPrefs) return;
   FActivated = true;
-  if (!FScanSources) return;
-  const std::vector<std::string> names = FScanSources();
-  if (names.empty()) return;
+  FillScanSources();
+}
+
+void TPrefsForm::ScanSourcesFound()
+{
+  if (FActivated) FillScanSources();
+}
+
+void TPrefsForm::FillScanSources()
+{
+  if (!FScanSources || !FPrefs) return;
+  const std::optional<std::vector<std::string>> names = FScanSources();
   const QSignalBlocker quiet(cbxScanners);
+  cbxScanners->clear();
+  FScanSourcesPending = !names;
+  cbxScanners->setEnabled(names.has_value());
+  if (!names) {
+    cbxScanners->addItem("Looking for scanners...");
+    return;
+  }
+  if (names->empty()) return;
   int selected = FPrefs->ScanSource.empty() ? 0 : -1;
-  for (const std::string& name : names) {
+  for (const std::string& name : *names) {
     if (name == FPrefs->ScanSource) selected = cbxScanners->count();
     cbxScanners->addItem(QString::fromStdString(name));
   }
@@ -208,7 +225,9 @@ void TPrefsForm::FormClose()
   if (!FPrefs) return;
   if (FDevice && !FDevice->DeviceList.empty()) FPrefs->CDRDrive = cbxCDR->currentText().toStdString();
   else FPrefs->CDRDrive.clear();
-  FPrefs->ScanSource = cbxScanners->count() > 0 ? cbxScanners->currentText().toStdString() : std::string();
+  // Closed before the list came in: the stored source stays.
+  if (!FScanSourcesPending)
+    FPrefs->ScanSource = cbxScanners->count() > 0 ? cbxScanners->currentText().toStdString() : std::string();
   FPrefs->Quality = udQuality->value() * 10;
   if (FSaveOnClose) FPrefs->Save();
   FPrefs.reset();

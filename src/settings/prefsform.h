@@ -2,6 +2,7 @@
 // "Pictorvale Application Settings": the default scanner, the CD writer, the JPEG quality and
 // the base storage folder. Edits one TPrefs and stores it only when the user confirms.
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ namespace pv {
 
 class TSCSIDevice;
 
-// The names of the installed scanner sources; empty when there is no scanner service.
-using TScanSources = std::function<std::vector<std::string>()>;
+// The names of the installed scanner sources; empty when there is no scanner service, none
+// while they are still being looked for (the caller then calls ScanSourcesFound when they are in).
+using TScanSources = std::function<std::optional<std::vector<std::string>>()>;
 
 class TPrefsForm : public QDialog {
   Q_OBJECT
@@ -48,6 +50,8 @@ public:
   QFileDialog* FFolderDialog;
 
   void btnDirSelectClick();
+  // The scanner sources are in: the list shows them.
+  void ScanSourcesFound();
 
 public slots:
   void reject() override;
@@ -63,6 +67,7 @@ private:
   void FormActivate();
   void FormClose();
   void cbxCDRChange();
+  void FillScanSources();
 
   std::unique_ptr<TPrefs> FPrefs;
   TSCSIDevice* FDevice;
@@ -70,6 +75,7 @@ private:
   std::vector<std::string> FCDDescriptions;
   bool FSaveOnClose = true;
   bool FActivated = false;
+  bool FScanSourcesPending = false;  // the list says it is still looking
 };
 
 // Shows the dialog modally over parent. The writers are listed only when device's drive

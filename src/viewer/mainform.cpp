@@ -32,6 +32,7 @@
 #include "viewer/zoom.h"
 #include "widgets/bitmapimage.h"
 #include "widgets/busycursor.h"
+#include "widgets/halve.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
 #include "widgets/messagetext.h"
@@ -321,12 +322,8 @@ void TMainForm::FThumbViewClick()
   lblCaption->setText(StoredQText(photo->Caption));
   FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
   try {
-    const auto load = [root = FRootDir, file = photo->ImageFile](TBitmap32& into) {
-      LoadDiscImage(root, file, into, {});
-    };
-    TBitmap32 spare = std::exchange(FImgView->Bitmap(), FPrefetch.Take(photo->ImageFile, load));
-    FImgView->BitmapChanged();
-    PrefetchNext(std::move(spare));
+    TShownPhoto shown = FPrefetch.Take(photo->ImageFile, PhotoLoad(photo->ImageFile));
+    PrefetchNext(FImgView->ExchangeBitmap(std::move(shown.Bitmap), std::move(shown.Halvings)));
   } catch (const std::exception& error) {
     // An empty view rather than the previous photo under this photo's caption.
     FImgView->SetBitmap(TBitmap32());
@@ -334,8 +331,7 @@ void TMainForm::FThumbViewClick()
     ShowError(error.what());
     return;
   }
-  const TBitmap32& image = FImgView->Bitmap();
-  if (image.Width() > image.Height()) {
+  if (FImgView->Bitmap().Width() > FImgView->Bitmap().Height()) {
     sbFitWidth->setChecked(true);
     sbFitWidthClick();
   } else {
@@ -345,13 +341,24 @@ void TMainForm::FThumbViewClick()
   UpdateActions();
 }
 
+TPrefetch::TLoad TMainForm::PhotoLoad(const std::string& imageFile) const
+{
+  // Decoded whole, as the zoom is relative to the picture; the halvings its fit is painted
+  // from come along, so showing it costs no pass over the whole picture.
+  return [root = FRootDir, imageFile, area = FImgView->FitArea()](TShownPhoto& into) {
+    LoadDiscImage(root, imageFile, into.Bitmap, {});
+    const TBitmap32& image = into.Bitmap;
+    const float scale = image.Width() > image.Height() ? FitScale(area.width(), image.Width())
+                                                       : FitScale(area.height(), image.Height());
+    HalvingFor(BitmapImage(image), scale, into.Halvings);
+  };
+}
+
 void TMainForm::PrefetchNext(TBitmap32 spare)
 {
   const TPhoto* next = FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow() + 1) : nullptr;
   if (!next) return;
-  FPrefetch.Start(next->ImageFile, [root = FRootDir, file = next->ImageFile](TBitmap32& into) {
-    LoadDiscImage(root, file, into, {});
-  }, std::move(spare));
+  FPrefetch.Start(next->ImageFile, PhotoLoad(next->ImageFile), std::move(spare));
 }
 
 void TMainForm::TrackBar1Change()

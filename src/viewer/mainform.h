@@ -94,6 +94,8 @@ private:
   void ApplyFit(float scale);
   void ShowError(const std::string& text);
   // Starts decoding the photo after the selected one into spare.
+  // Loads a photo of the album as the view shows it.
+  TPrefetch::TLoad PhotoLoad(const std::string& imageFile) const;
   void PrefetchNext(TBitmap32 spare);
 
   bool FPanning = false;

@@ -20,11 +20,11 @@ void TPrefetch::Start(std::string key, TLoad load, TBitmap32 spare)
   Wait();
   FKey = std::move(key);
   FError = nullptr;
-  FBitmap = std::move(spare);
+  FPhoto = {std::move(spare), {}};
   try {
     FWorker = std::thread([this, load = std::move(load)] {
       try {
-        load(FBitmap);
+        load(FPhoto);
       } catch (...) {
         FError = std::current_exception();
       }
@@ -34,10 +34,11 @@ void TPrefetch::Start(std::string key, TLoad load, TBitmap32 spare)
   }
 }
 
-TBitmap32 TPrefetch::Take(const std::string& key, const TLoad& load)
+TShownPhoto TPrefetch::Take(const std::string& key, const TLoad& load)
 {
   Wait();
-  TBitmap32 result = std::move(FBitmap);
+  TShownPhoto result = std::move(FPhoto);
+  FPhoto = {};
   const bool ready = !FKey.empty() && FKey == key;
   FKey.clear();
   if (ready) {
@@ -45,6 +46,7 @@ TBitmap32 TPrefetch::Take(const std::string& key, const TLoad& load)
     return result;
   }
   FError = nullptr;
+  result.Halvings.clear();
   load(result);
   return result;
 }

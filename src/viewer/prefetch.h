@@ -5,15 +5,25 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <QImage>
 
 #include "imaging/bitmap32.h"
 
 namespace pv::viewer {
 
+// A photo ready for the view: the picture and the halvings it is painted from (see HalvingFor).
+struct TShownPhoto {
+  TBitmap32 Bitmap;
+  std::vector<QImage> Halvings;
+};
+
 class TPrefetch {
 public:
-  // Fills its bitmap with the picture it stands for; throws when it cannot.
-  using TLoad = std::function<void(TBitmap32& into)>;
+  // Fills the photo's bitmap with the picture it stands for, and may add its halvings; throws
+  // when it cannot.
+  using TLoad = std::function<void(TShownPhoto& into)>;
 
   TPrefetch() = default;
   ~TPrefetch();
@@ -25,14 +35,14 @@ public:
   void Start(std::string key, TLoad load, TBitmap32 spare = {});
   // The picture of key: the prefetched one when it is that, else loaded here with load.
   // Throws what load throws.
-  TBitmap32 Take(const std::string& key, const TLoad& load);
+  TShownPhoto Take(const std::string& key, const TLoad& load);
 
 private:
   void Wait();
 
   std::thread FWorker;
   std::string FKey;  // empty when nothing is prefetched
-  TBitmap32 FBitmap;
+  TShownPhoto FPhoto;
   std::exception_ptr FError;
 };
 

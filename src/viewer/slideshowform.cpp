@@ -142,7 +142,9 @@ TPrefetch::TLoad TSlideShowForm::SlideLoad(const std::string& imageFile) const
   // covers either, so the DCT-scaled decode is never enlarged.
   const qreal ratio = FImgView->devicePixelRatioF();
   const int side = int(std::max(FImgView->width(), FImgView->height()) * ratio);
-  return [root = FRootDir, imageFile, side](TBitmap32& into) { LoadDiscImage(root, imageFile, into, {side, side}); };
+  return [root = FRootDir, imageFile, side](TShownPhoto& into) {
+    LoadDiscImage(root, imageFile, into.Bitmap, {side, side});
+  };
 }
 
 void TSlideShowForm::ShowSlide(const std::string& imageFile, const std::string& nextFile)
@@ -153,9 +155,8 @@ void TSlideShowForm::ShowSlide(const std::string& imageFile, const std::string& 
   };
   TBitmap32 spare;
   try {
-    TBitmap32 slide = FPrefetch.Take(key(imageFile), SlideLoad(imageFile));
-    spare = std::exchange(FImgView->Bitmap(), std::move(slide));
-    FImgView->BitmapChanged();
+    TShownPhoto slide = FPrefetch.Take(key(imageFile), SlideLoad(imageFile));
+    spare = FImgView->ExchangeBitmap(std::move(slide.Bitmap), std::move(slide.Halvings));
     lblError->hide();
   } catch (const std::exception& error) {
     // Shown beside the photo's caption until the next photo: a modal box per tick would pile

@@ -33,7 +33,8 @@ const TBitmap32& TThumbCache::Get(const std::string& path)
   if (!path.empty()) {
     ++FDecodes;
     try {
-      thumb = Fitted(LoadJpeg(path, MaxThumbPixels), FBox);
+      LoadJpeg(path, thumb, FBox, MaxThumbPixels);
+      thumb = Fitted(std::move(thumb), FBox);
     } catch (const std::exception&) {
       // Remembered empty: one bad thumbnail must not hide the rest, nor be read at every paint.
       thumb = TBitmap32();

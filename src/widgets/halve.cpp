@@ -29,4 +29,14 @@ QImage Halve(const QImage& source)
   return half;
 }
 
+const QImage& HalvingFor(const QImage& source, float scale, std::vector<QImage>& halvings)
+{
+  const QImage* level = &source;
+  for (std::size_t i = 0; scale <= 0.5f && level->width() > 1 && level->height() > 1; ++i, scale *= 2) {
+    if (i == halvings.size()) halvings.push_back(Halve(*level));
+    level = &halvings[i];
+  }
+  return *level;
+}
+
 } // namespace pv

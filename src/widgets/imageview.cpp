@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -132,15 +133,12 @@ void TImageView::UpdateScrollBars()
   verticalScrollBar()->setPageStep(port.height());
 }
 
-const QImage& TImageView::SourceFor(float scale)
+TBitmap32 TImageView::ExchangeBitmap(TBitmap32 bitmap, std::vector<QImage> halvings)
 {
-  const QImage* source = &FImage;
-  for (std::size_t level = 0; scale <= 0.5f && source->width() > 1 && source->height() > 1;
-       ++level, scale *= 2) {
-    if (level == FHalvings.size()) FHalvings.push_back(Halve(*source));
-    source = &FHalvings[level];
-  }
-  return *source;
+  TBitmap32 previous = std::exchange(FBitmap, std::move(bitmap));
+  BitmapChanged();
+  FHalvings = std::move(halvings);
+  return previous;
 }
 
 void TImageView::paintEvent(QPaintEvent*)
@@ -149,7 +147,7 @@ void TImageView::paintEvent(QPaintEvent*)
   QPainter painter(viewport());
   // Enlarged pixels stay sharp; shrinking samples smoothly from a halving near the target size.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, FScale < 1.0f);
-  painter.drawImage(ImageRect(), SourceFor(FScale));
+  painter.drawImage(ImageRect(), HalvingFor(FImage, FScale, FHalvings));
   if (FCropVisible) PaintCropFrame(painter);
 }
 

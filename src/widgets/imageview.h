@@ -27,6 +27,9 @@ public:
   const TBitmap32& Bitmap() const { return FBitmap; }
   void SetBitmap(TBitmap32 bitmap);
   void BitmapChanged();
+  // Shows bitmap, with its halvings made ahead (see HalvingFor), and returns the bitmap shown
+  // before, whose buffer may serve again.
+  TBitmap32 ExchangeBitmap(TBitmap32 bitmap, std::vector<QImage> halvings = {});
 
   // The QImage the view paints from; it shares Bitmap()'s pixels.
   const QImage& Image() const { return FImage; }
@@ -78,7 +81,6 @@ private:
   enum TFrameEdge { feNone = 0, feLeft = 1, feTop = 2, feRight = 4, feBottom = 8, feAll = 15 };
   QSize ScaledSize() const;
   void UpdateScrollBars();
-  const QImage& SourceFor(float scale);
   QRectF CropFrameOnScreen() const;
   int FrameEdgesAt(QPointF viewportPos) const;
   void PaintCropFrame(QPainter& painter) const;

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -109,6 +110,32 @@ TEST_F(ImageEditTest, FlipsAndQuarterTurnsAreCommittedEdits)
   EXPECT_TRUE(View().Bitmap().Empty());
   EXPECT_FALSE(Form->ImageChanged());
   EXPECT_FALSE(Form->A_FlipH->isEnabled());
+}
+
+TEST_F(ImageEditTest, PhotoShownToFitIsDecodedReducedUntilTheWholePictureIsNeeded)
+{
+  // Three screens wide: half the size still covers the screen's width, a quarter would not.
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const TBitmap32 whole = Gradient(screen.width() * 3, screen.height());
+  SaveJpeg(whole, ImageDir() + "s1.jpg", 90);
+  CreateForm();
+  View().SetImageFit(ifFitWidth);
+  Click(Photo(0, 0));
+  for (QAction* needsWhole : {Form->A_OriginalSize, Form->tbCrop, Form->A_FlipH}) {
+    SCOPED_TRACE(needsWhole->text().toStdString());
+    View().SetImageFit(ifFitWidth);
+    Form->ShowFullImage();
+    EXPECT_EQ(View().Bitmap().Width(), whole.Width() / 2);
+    EXPECT_TRUE(Form->WorkImage().Empty());
+    EXPECT_NEAR(View().Scale() * float(View().Bitmap().Width()), float(View().FitArea().width()), 0.5f);
+    needsWhole->trigger();
+    ASSERT_EQ(Form->WorkImage().Width(), whole.Width());
+    EXPECT_EQ(Form->WorkImage().Height(), whole.Height());
+    EXPECT_TRUE(View().Bitmap() == Form->WorkImage());
+  }
+  EXPECT_EQ(Form->WorkImage().Pixel(0, 0), LoadJpeg(ImageDir() + "s1.jpg").Pixel(whole.Width() - 1, 0))
+      << "the flip turned the whole picture";
+  EXPECT_TRUE(Form->tbCrop->isChecked());
 }
 
 TEST_F(ImageEditTest, FineRotationPreviewsFromTheCommittedImage)

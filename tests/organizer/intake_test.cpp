@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QComboBox>
+#include <QPushButton>
 
 #include <png.h>
 
@@ -18,6 +20,7 @@
 #include "imaging/photoimport.h"
 #include "organizer/imagematch.h"
 #include "platform/names.h"
+#include "settings/prefsform.h"
 #include "widgets/imageview.h"
 
 #include "organizer_fixture.h"
@@ -433,6 +436,46 @@ TEST_F(IntakeTest, SourceMenuListsTheSourcesAndTicksTheChosenOne)
   EXPECT_EQ(TPrefs().ScanSource, "hp&co:usb");
   Form->A_Scan->trigger();
   EXPECT_EQ(fake.Asked, std::vector<std::string>{"hp&co:usb"});
+}
+
+TEST_F(IntakeTest, PreferencesShowTheScannersOnceTheSearchEnds)
+{
+  auto scanner = std::make_unique<TFakeScanner>();
+  TFakeScanner& fake = *scanner;
+  fake.Devices = {{"epson2:libusb:001:004", "Epson Perfection V39"}};
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  fake.OnSearch = [released] {
+    while (!*released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  struct TRelease {
+    std::shared_ptr<std::atomic<bool>> Flag;
+    ~TRelease() { *Flag = true; }
+  } release{released};
+  CreateForm(std::move(scanner));
+
+  // The dialog opens at once and says it is looking; the list fills in when the search ends.
+  bool looking = false;
+  QStringList shown;
+  QTimer poll;
+  poll.callOnTimeout([&] {
+    auto* prefs = Form->findChild<TPrefsForm*>();
+    if (!prefs || !prefs->isVisible()) return;
+    QComboBox& box = *prefs->cbxScanners;
+    if (!looking) {
+      looking = !box.isEnabled() && box.currentText() == "Looking for scanners...";
+      if (looking) *released = true;
+      return;
+    }
+    if (!box.isEnabled()) return;
+    poll.stop();
+    for (int i = 0; i < box.count(); ++i) shown << box.itemText(i);
+    prefs->btnOk->click();
+  });
+  poll.start(5);
+  Form->FilePrefs->trigger();
+  EXPECT_TRUE(looking);
+  EXPECT_EQ(shown, QStringList{"epson2:libusb:001:004"});
+  EXPECT_EQ(TPrefs().ScanSource, "epson2:libusb:001:004");
 }
 
 TEST_F(IntakeTest, ScannersAreLookedForOnlyWhenTheMenuOpensAndNeverBlockTheWindow)

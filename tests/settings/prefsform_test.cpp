@@ -159,6 +159,25 @@ TEST_F(PrefsForm, ScannerSources)
     Form->btnOk->click();
     EXPECT_EQ(TPrefs().ScanSource, c.Saved) << c.Stored;
   }
+  // Still being looked for: the list says so, and OK before it arrives keeps the stored source.
+  Store([](TPrefs& prefs) { prefs.ScanSource = "test:1"; });
+  bool known = false;
+  const TScanSources later = [&known]() -> std::optional<std::vector<std::string>> {
+    if (!known) return std::nullopt;
+    return std::vector<std::string>{"test:0", "test:1"};
+  };
+  Open(nullptr, later);
+  EXPECT_EQ(Items(Form->cbxScanners), std::vector<std::string>{"Looking for scanners..."});
+  EXPECT_FALSE(Form->cbxScanners->isEnabled());
+  Form->btnOk->click();
+  EXPECT_EQ(TPrefs().ScanSource, "test:1");
+  Open(nullptr, later);
+  known = true;
+  Form->ScanSourcesFound();
+  EXPECT_TRUE(Form->cbxScanners->isEnabled());
+  EXPECT_EQ(Items(Form->cbxScanners), (std::vector<std::string>{"test:0", "test:1"}));
+  EXPECT_EQ(Form->cbxScanners->currentIndex(), 1);
+  Form->btnOk->click();
   // Without a scanner service the list is empty and OK clears the source.
   Store([](TPrefs& prefs) { prefs.ScanSource = "test:1"; });
   Open(nullptr);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "widgets/halve.h"
 #include "widgets/imageview.h"
 
 namespace pv {
@@ -179,6 +180,28 @@ TEST_F(ImageViewTest, ShrinkingAveragesInsteadOfDroppingPixels)
     EXPECT_NEAR(grey.red(), 128, 4) << scale;
     EXPECT_EQ(grey.red(), grey.blue());
   }
+}
+
+TEST_F(ImageViewTest, HalvingsMadeAheadArePaintedFrom)
+{
+  std::vector<QImage> halvings;
+  const QImage source(1000, 10, QImage::Format_ARGB32);
+  EXPECT_EQ(&HalvingFor(source, 0.6f, halvings), &source);
+  EXPECT_EQ(HalvingFor(source, 0.2f, halvings).width(), 250) << "two halvings, still twice the drawn size";
+  ASSERT_EQ(halvings.size(), 2u);
+  EXPECT_EQ(HalvingFor(source, 0.4f, halvings).width(), 500);
+  EXPECT_EQ(halvings.size(), 2u) << "made once";
+
+  // Halvings handed over with the bitmap are what the view paints from, here marked by colour.
+  View.SetImageFit(TImageFit(255));
+  View.SetBitmap(Filled(100, 80, 0xFF000000));
+  QImage half(1000, 800, QImage::Format_ARGB32);
+  half.fill(0xFF00FF00u);
+  const TBitmap32 previous = View.ExchangeBitmap(Filled(2000, 1600, 0xFFFF0000), {half});
+  EXPECT_EQ(previous.Width(), 100);
+  View.SetScale(0.3f);
+  const QImage shown = Shown();
+  EXPECT_EQ(shown.pixel(View.ImageRect().center().toPoint()), 0xFF00FF00u);
 }
 
 TEST_F(ImageViewTest, BitmapPointFollowsScaleAndScrolling)
