@@ -71,7 +71,10 @@ int OpenWindow(int argc, char** argv)
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%f %f %d\n", seconds, double(usage.ru_maxrss) / 1024, form.FAlbumTree->AlbumCount());
+  // The process's processor time too: on a busy machine it tells what the wall time cannot.
+  const auto cpuSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  std::printf("%f %f %d %f\n", seconds, double(usage.ru_maxrss) / 1024, form.FAlbumTree->AlbumCount(),
+              cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime));
   std::fflush(stdout);
   // Tearing down 100,000 nodes is not what is measured.
   std::_Exit(0);
@@ -112,12 +115,13 @@ void BM_OpenCollection(benchmark::State& state)
   const int albums = int(state.range(0)), photos = int(state.range(1));
   Home().Use(albums, photos);
   const std::string command = fs::read_symlink("/proc/self/exe").string() + " --open";
-  double peakMiB = 0;
+  double peakMiB = 0, cpuSeconds = 0;
   for (auto _ : state) {
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     int shown = 0;
     std::FILE* p = popen(command.c_str(), "r");
-    const bool read = p && std::fscanf(p, "%lf %lf %d", &seconds, &peakMiB, &shown) == 3;
+    const bool read = p && std::fscanf(p, "%lf %lf %d %lf", &seconds, &peakMiB, &shown, &cpu) == 4;
+    cpuSeconds += cpu;
     if (p) pclose(p);
     if (!read || shown != albums) {
       state.SkipWithError("the measuring process failed");
@@ -126,6 +130,8 @@ void BM_OpenCollection(benchmark::State& state)
     state.SetIterationTime(seconds);
   }
   state.counters["peak_MiB"] = peakMiB;
+  // Whole process, QApplication start included.
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["photos"] = double(albums) * photos;
 }
 BENCHMARK(BM_OpenCollection)

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libsane-dev
+  qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libsane-dev
   libheif-dev libpng-dev libwebp-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs time

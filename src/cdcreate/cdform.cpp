@@ -30,6 +30,7 @@
 #include "webviewer/albumscript.h"
 #include "widgets/help.h"
 #include "widgets/hint.h"
+#include "widgets/programicons.h"
 
 namespace pv {
 
@@ -134,7 +135,7 @@ void TCDForm::CreateControls()
   cxFolder = new QCheckBox("Create Folder");
   SetHint(cxFolder, "Write the CD's files into a new folder, for a USB stick or a web space");
   sbHelp = new QToolButton;
-  sbHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  sbHelp->setIcon(ProgramIcon("help"));
   sbHelp->setAutoRaise(true);
   SetHint(sbHelp, "Pictorvale Help|Pictorvale Help");
   btnAbort = new QPushButton("&Abort Write");

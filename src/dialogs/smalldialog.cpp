@@ -3,11 +3,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyle>
 #include <QToolButton>
 
 #include "widgets/help.h"
 #include "widgets/hint.h"
+#include "widgets/programicons.h"
 
 namespace pv {
 
@@ -19,7 +19,7 @@ TSmallDialog::TSmallDialog(QWidget* owner, const QString& caption, QSize size, T
   setWindowTitle(caption);
   setFixedSize(size);
 
-  sbHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  sbHelp->setIcon(ProgramIcon("help"));
   sbHelp->setAutoRaise(true);
   sbHelp->setFocusPolicy(Qt::NoFocus);
   SetHint(sbHelp, QStringLiteral("Pictorvale Help|Pictorvale Help"));

@@ -2,6 +2,7 @@
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -11,6 +12,10 @@ TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
 {
   setHeaderHidden(true);
   setColumnCount(1);
+  // The column is as wide as the longest name, so a long one scrolls into view.
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setStretchLastSection(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setIndentation(19);
   // Every row is one icon and one line: the view need not measure each of many thousands.
   setUniformRowHeights(true);

@@ -35,6 +35,7 @@ void TMainForm::CommitEdit(std::optional<TOrientation> turn)
 
 void TMainForm::FlipHorizontal()
 {
+  TBusyCursor busy;
   if (!LoadWholeImage()) return;
   pv::FlipHorizontal(FWorkImage, FImgView->Bitmap());
   CommitEdit(orFlipHorizontal);
@@ -42,6 +43,7 @@ void TMainForm::FlipHorizontal()
 
 void TMainForm::FlipVertical()
 {
+  TBusyCursor busy;
   if (!LoadWholeImage()) return;
   pv::FlipVertical(FWorkImage, FImgView->Bitmap());
   CommitEdit(orFlipVertical);
@@ -49,6 +51,7 @@ void TMainForm::FlipVertical()
 
 void TMainForm::RotateImage(int tag)
 {
+  TBusyCursor busy;
   if ((tag != 0 && tag != 1) || !LoadWholeImage()) return;
   RotateQuarter(FWorkImage, FImgView->Bitmap(), tag == 0 ? qtLeft : qtRight);
   CommitEdit(tag == 0 ? orRotate270 : orRotate90);
@@ -57,6 +60,7 @@ void TMainForm::RotateImage(int tag)
 void TMainForm::PreviewRotation(double angle)
 {
   // Always measured from the committed image, never added to an earlier preview.
+  TBusyCursor busy;
   if (!LoadWholeImage()) return;
   RotateFine(FWorkImage, FImgView->Bitmap(), angle);
   FImgView->BitmapChanged();
@@ -85,6 +89,7 @@ void TMainForm::ChangeBrightness()
     table = form.ToneTable();
   }
   // The committed image, not a fine-rotation preview that may be on screen.
+  TBusyCursor busy;
   ApplyToneTable(table, FWorkImage, FImgView->Bitmap());
   CommitEdit();
 }
@@ -118,6 +123,7 @@ void TMainForm::ApplyCropping()
 {
   const TRect bounds = CropBounds(FImgView->CropFrame(), FWorkImage.Width(), FWorkImage.Height());
   if (bounds.Empty()) return;
+  TBusyCursor busy;
   Crop(FWorkImage, bounds, FImgView->Bitmap());
   CommitEdit();
   tbCrop->setChecked(false);  // hides the frame and restores the cursor

@@ -43,18 +43,16 @@
 #include "widgets/imageview.h"
 #include "widgets/messagetext.h"
 #include "widgets/picturebox.h"
+#include "widgets/programicons.h"
 #include "widgets/storedtext.h"
 
 namespace pv {
 
 namespace {
 
-QAction* MakeAction(QObject* owner, const QString& caption, const QString& hint, QStyle::StandardPixmap icon,
-                    const char* themeIcon = nullptr)
+QAction* MakeAction(QObject* owner, const QString& caption, const QString& hint, const char* icon)
 {
-  auto* action = new QAction(caption, owner);
-  const QIcon fallback = QApplication::style()->standardIcon(icon);
-  action->setIcon(themeIcon ? QIcon::fromTheme(themeIcon, fallback) : fallback);
+  auto* action = new QAction(ProgramIcon(icon), caption, owner);
   if (!hint.isEmpty()) SetHint(action, hint);
   return action;
 }
@@ -105,6 +103,7 @@ TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
   CreateToolBars();
   CreateLayout();
   CreateMenus();
+  SetNarrowestWidth();
   FormCreate();
 }
 
@@ -117,44 +116,30 @@ TMainForm::~TMainForm()
 
 void TMainForm::CreateActions()
 {
-  A_FitWidth = MakeAction(this, "&FitToWidth", "Fit to width|Fit image to width of display area",
-                          QStyle::SP_ToolBarHorizontalExtensionButton, "zoom-fit-width");
-  A_FitHeight = MakeAction(this, "Fit to Hei&ght", "Fit to height|Fit image to height of display area",
-                           QStyle::SP_ToolBarVerticalExtensionButton, "zoom-fit-height");
-  A_OriginalSize = MakeAction(this, "&Original Size", "Original size|Show image in its original size",
-                              QStyle::SP_TitleBarNormalButton, "zoom-original");
+  A_FitWidth = MakeAction(this, "&FitToWidth", "Fit to width|Fit image to width of display area", "fit-width");
+  A_FitHeight = MakeAction(this, "Fit to Hei&ght", "Fit to height|Fit image to height of display area", "fit-height");
+  A_OriginalSize = MakeAction(this, "&Original Size", "Original size|Show image in its original size", "original-size");
   auto* fitGroup = new QActionGroup(this);
   for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize}) {
     action->setCheckable(true);
     fitGroup->addAction(action);
   }
   A_OriginalSize->setChecked(true);
-  A_FlipH = MakeAction(this, "Flip &Horizontal", "Flip Horizontal|Flip the image horizontally",
-                       QStyle::SP_ArrowRight, "object-flip-horizontal");
-  A_FlipV = MakeAction(this, "Flip &Vertical", "Flip Vertical|Flip the image vertically", QStyle::SP_ArrowDown,
-                       "object-flip-vertical");
-  A_RotateL = MakeAction(this, "Rotate &Left", "Rotate Left|Rotate image 90 degrees to left",
-                         QStyle::SP_BrowserReload, "object-rotate-left");
-  A_RotateR = MakeAction(this, "Rotate &Right", "Rotate Right|Rotate image 90 degrees to right",
-                         QStyle::SP_BrowserReload, "object-rotate-right");
-  A_Brightness = MakeAction(this, "&Brightness/Gamma...", "", QStyle::SP_DialogHelpButton, "color-management");
-  A_ApplyRotation = MakeAction(this, "&Apply Fine Rotation", "", QStyle::SP_DialogApplyButton);
-  A_Discard = MakeAction(this, "&Discard Image", "Discard Image|Clear the image without saving it",
-                         QStyle::SP_TrashIcon, "edit-clear");
-  A_ApplyCrop = MakeAction(this, "Apply &Cropping", "", QStyle::SP_DialogOkButton, "transform-crop-and-resize");
-  A_NewAlbum = MakeAction(this, "&New Album", "New Album|Create a new album", QStyle::SP_FileDialogNewFolder,
-                          "folder-new");
-  A_CreateCD = MakeAction(this, "&Create CD", "Create CD|Create a CD from albums", QStyle::SP_DriveCDIcon,
-                          "media-optical-burn");
-  A_SaveAlbums = MakeAction(this, "&Save Albums", "Save|Save all albums", QStyle::SP_DialogSaveButton,
-                            "document-save");
-  A_Scan = MakeAction(this, "&Scan", "Scan|Scan a photo or slide", QStyle::SP_ComputerIcon, "scanner");
-  A_NewImage = MakeAction(this, "&Open Image...", "Open Image|Load an image from disk",
-                          QStyle::SP_DialogOpenButton, "document-open");
-  A_SaveImage = MakeAction(this, "&Save Changed Image", "Save Image|Save changes to displayed image",
-                           QStyle::SP_DriveHDIcon, "document-save-as");
-  tbCrop = MakeAction(this, "Crop", "Select Crop Area|Select an area for cropping", QStyle::SP_DialogResetButton,
-                      "transform-crop");
+  A_FlipH = MakeAction(this, "Flip &Horizontal", "Flip Horizontal|Flip the image horizontally", "flip-horizontal");
+  A_FlipV = MakeAction(this, "Flip &Vertical", "Flip Vertical|Flip the image vertically", "flip-vertical");
+  A_RotateL = MakeAction(this, "Rotate &Left", "Rotate Left|Rotate image 90 degrees to left", "rotate-left");
+  A_RotateR = MakeAction(this, "Rotate &Right", "Rotate Right|Rotate image 90 degrees to right", "rotate-right");
+  A_Brightness = MakeAction(this, "&Brightness/Gamma...", "", "brightness");
+  A_ApplyRotation = MakeAction(this, "&Apply Fine Rotation", "", "apply-rotation");
+  A_Discard = MakeAction(this, "&Discard Image", "Discard Image|Clear the image without saving it", "discard");
+  A_ApplyCrop = MakeAction(this, "Apply &Cropping", "", "apply-crop");
+  A_NewAlbum = MakeAction(this, "&New Album", "New Album|Create a new album", "new-album");
+  A_CreateCD = MakeAction(this, "&Create CD", "Create CD|Create a CD from albums", "create-cd");
+  A_SaveAlbums = MakeAction(this, "&Save Albums", "Save|Save all albums", "save-albums");
+  A_Scan = MakeAction(this, "&Scan", "Scan|Scan a photo or slide", "scan");
+  A_NewImage = MakeAction(this, "&Open Image...", "Open Image|Load an image from disk", "open-image");
+  A_SaveImage = MakeAction(this, "&Save Changed Image", "Save Image|Save changes to displayed image", "save-image");
+  tbCrop = MakeAction(this, "Crop", "Select Crop Area|Select an area for cropping", "crop");
   tbCrop->setCheckable(true);
 
   // A photo decoded at a reduced scale covers only the fit it was decoded for.
@@ -192,8 +177,7 @@ void TMainForm::CreateToolBars()
     return bar;
   };
   FileBar = makeBar("FileBar", "File Tools");
-  auto* exitButton = MakeAction(FileBar, "E&xit", "Exit|Close Pictorvale", QStyle::SP_DialogCloseButton,
-                                "application-exit");
+  auto* exitButton = MakeAction(FileBar, "E&xit", "Exit|Close Pictorvale", "exit");
   connect(exitButton, &QAction::triggered, this, &QWidget::close);
   FileBar->addAction(exitButton);
   FileBar->addSeparator();
@@ -222,6 +206,23 @@ void TMainForm::CreateToolBars()
   });
   ModifyBar->addWidget(udRotate);
   ModifyBar->addActions({A_ApplyRotation, A_Brightness, tbCrop, A_ApplyCrop, A_SaveImage});
+}
+
+void TMainForm::SetNarrowestWidth()
+{
+  // However the bars are arranged, the narrowest window still holds all of them in one row,
+  // so no command hides behind a bar's overflow button.
+  int barsWidth = 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth);
+  for (QToolBar* bar : {FileBar, PositionBar, ModifyBar}) barsWidth += bar->sizeHint().width();
+  // And its hint panel still shows the longest hint whole.
+  QLabel* hintPanel = FStatusPanels[3];
+  int longestHint = 0;
+  for (const QObject* child : findChildren<QObject*>()) {
+    const QVariant hint = child->property("statusTip");
+    if (hint.isValid()) longestHint = std::max(longestHint, hintPanel->fontMetrics().horizontalAdvance(hint.toString()));
+  }
+  hintPanel->setMinimumWidth(longestHint + 2 * hintPanel->frameWidth());
+  setMinimumWidth(std::max({minimumWidth(), barsWidth, statusBar()->minimumSizeHint().width()}));
 }
 
 void TMainForm::CreateLayout()
@@ -269,13 +270,16 @@ void TMainForm::CreateLayout()
   Splitter1->setStretchFactor(1, 1);
   setCentralWidget(Splitter1);
 
-  constexpr std::array<int, 4> widths{150, 150, 200, 50};
-  for (size_t i = 0; i < FStatusPanels.size(); ++i) {
-    FStatusPanels[i] = new QLabel;
-    FStatusPanels[i]->setFixedWidth(widths[i]);
-    FStatusPanels[i]->setFrameShape(QFrame::StyledPanel);
-    statusBar()->addWidget(FStatusPanels[i]);
+  for (QLabel*& panel : FStatusPanels) {
+    panel = new QLabel;
+    panel->setFrameShape(QFrame::StyledPanel);
   }
+  // Panel 0 is never written: it gives its room up first. The hint panel takes what is left,
+  // so a hint reads whole rather than cut after a few letters.
+  FStatusPanels[0]->setMaximumWidth(150);
+  FStatusPanels[1]->setFixedWidth(150);
+  FStatusPanels[2]->setFixedWidth(200);
+  for (size_t i = 0; i < FStatusPanels.size(); ++i) statusBar()->addWidget(FStatusPanels[i], i == 3 ? 1 : 0);
 
   FTreeMenu = new QMenu(this);
   FTreeMenu->addAction(A_NewAlbum);
@@ -501,7 +505,7 @@ void TMainForm::HelpAboutClick()
                     QString("<h3>Pictorvale</h3><p>Version %1</p><p>Organize your photos and store them on a CD</p>")
                         .arg(PV_VERSION),
                     QMessageBox::Ok, this);
-  about.setIconPixmap(style()->standardIcon(QStyle::SP_DriveCDIcon).pixmap(48));
+  about.setIconPixmap(ProgramIcon("create-cd").pixmap(48));
   about.exec();
 }
 
@@ -516,9 +520,12 @@ void TMainForm::LoadAlbumTree()
 {
   // Nodes are filled before they join the tree, which then takes them all in one insertion
   // instead of one per photo.
-  QList<QTreeWidgetItem*> nodes;
-  for (auto& album : LoadAlbums(FAlbumDir)) nodes << MakeAlbumNode(std::move(album));
-  FAlbumTree->addTopLevelItems(nodes);
+  {
+    TBusyCursor busy;
+    QList<QTreeWidgetItem*> nodes;
+    for (auto& album : LoadAlbums(FAlbumDir)) nodes << MakeAlbumNode(std::move(album));
+    FAlbumTree->addTopLevelItems(nodes);
+  }
   UpdateActions();
 }
 
@@ -526,17 +533,20 @@ bool TMainForm::SaveAlbums()
 {
   QStringList failed;
   std::set<std::string> written;
-  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
-    TTreeNode* node = FAlbumTree->AlbumAt(i);
-    TAlbum& album = *node->Album();
-    album.Position = i;
-    for (int j = 0; j < node->childCount(); ++j) album.AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));
-    // The file name came from the folder listing or was made here: it is used as it is, and
-    // no two albums may ever share one file.
-    const std::string path = JoinLocalName(FAlbumDir, album.FileName);
-    if (path.empty() || !written.insert(path).second || !album.SaveToFile(path)) failed << StoredQText(album.Title);
-    // The list keeps the name it was read with.
-    album.Project.Clear(true);
+  {
+    TBusyCursor busy;
+    for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
+      TTreeNode* node = FAlbumTree->AlbumAt(i);
+      TAlbum& album = *node->Album();
+      album.Position = i;
+      for (int j = 0; j < node->childCount(); ++j) album.AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));
+      // The file name came from the folder listing or was made here: it is used as it is, and
+      // no two albums may ever share one file.
+      const std::string path = JoinLocalName(FAlbumDir, album.FileName);
+      if (path.empty() || !written.insert(path).second || !album.SaveToFile(path)) failed << StoredQText(album.Title);
+      // The list keeps the name it was read with.
+      album.Project.Clear(true);
+    }
   }
   if (!failed.isEmpty()) {
     FAlbumsChanged = true;

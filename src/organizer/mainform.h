@@ -180,6 +180,7 @@ private:
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();
+  void SetNarrowestWidth();
   void CreateLayout();
   void FormCreate();
   void FormActivate();

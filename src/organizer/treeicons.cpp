@@ -1,7 +1,6 @@
 #include "organizer/treeicons.h"
 
-#include <QApplication>
-#include <QStyle>
+#include "widgets/programicons.h"
 
 namespace pv {
 
@@ -9,10 +8,9 @@ namespace {
 
 QIcon MakeIcon(TTreeImage image)
 {
-  QStyle* style = QApplication::style();
-  if (image == tiPhoto) return QIcon::fromTheme("image-x-generic", style->standardIcon(QStyle::SP_FileIcon));
-  QIcon icon = style->standardIcon(QStyle::SP_DirClosedIcon);
-  icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
+  if (image == tiPhoto) return ProgramIcon("photo");
+  QIcon icon = ProgramIcon("album");
+  icon.addPixmap(ProgramIcon("album-open").pixmap(16), QIcon::Selected);
   return icon;
 }
 

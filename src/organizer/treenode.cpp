@@ -24,6 +24,11 @@ TTreeNode* TTreeNode::AlbumNode()
   return IsPhoto() ? static_cast<TTreeNode*>(parent()) : this;
 }
 
+QVariant TTreeNode::data(int column, int role) const
+{
+  return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+}
+
 TTreeNode* TTreeNode::Child(int index) const
 {
   return static_cast<TTreeNode*>(child(index));

@@ -21,6 +21,9 @@ public:
   TTreeNode* AlbumNode();
   TTreeNode* Child(int index) const;
 
+  // The whole name as the tooltip: a long one may be cut at the tree's edge.
+  QVariant data(int column, int role) const override;
+
 private:
   std::unique_ptr<TAlbum> FAlbum;
   std::unique_ptr<TPhoto> FPhoto;

@@ -8,13 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
 #include "device/scsidevice.h"
 #include "widgets/help.h"
 #include "widgets/hint.h"
+#include "widgets/programicons.h"
 
 namespace pv {
 
@@ -64,7 +64,7 @@ void TPrefsForm::CreateControls()
   btnCancel->setAutoDefault(false);
   SetHint(btnCancel, "Close without changing preferences");
   sbHelp = new QToolButton;
-  sbHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  sbHelp->setIcon(ProgramIcon("help"));
   sbHelp->setAutoRaise(true);
   sbHelp->setFocusPolicy(Qt::NoFocus);
   SetHint(sbHelp, "Pictorvale Help|Pictorvale Help");

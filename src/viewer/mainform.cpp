@@ -36,6 +36,7 @@
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
 #include "widgets/messagetext.h"
+#include "widgets/programicons.h"
 #include "widgets/storedtext.h"
 
 namespace pv::viewer {
@@ -75,11 +76,11 @@ private:
   const std::vector<std::unique_ptr<TThumbObj>>& FThumbs;
 };
 
-QToolButton* SpeedButton(const QString& text, const QString& hint, QStyle::StandardPixmap icon, const char* theme)
+QToolButton* SpeedButton(const QString& text, const QString& hint, const char* icon)
 {
   auto* button = new QToolButton;
   button->setText(text);
-  button->setIcon(QIcon::fromTheme(theme, QApplication::style()->standardIcon(icon)));
+  button->setIcon(ProgramIcon(icon));
   button->setAutoRaise(true);
   SetHint(button, hint);
   return button;
@@ -126,16 +127,13 @@ void TMainForm::CreateLayout()
   auto* Panel3 = new QWidget;
   auto* top = new QHBoxLayout(Panel3);
   top->setContentsMargins(4, 2, 4, 2);
-  sbExit = SpeedButton("Exit", "Exit|End Photo Viewer Program", QStyle::SP_DialogCloseButton, "application-exit");
+  sbExit = SpeedButton("Exit", "Exit|End Photo Viewer Program", "exit");
   cbxAlbums = new QComboBox;
   cbxAlbums->setMinimumContentsLength(24);
   btnSlideShow = new QPushButton("Slide Show...");
-  sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", QStyle::SP_TitleBarNormalButton,
-                           "zoom-original");
-  sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area",
-                           QStyle::SP_ToolBarHorizontalExtensionButton, "zoom-fit-width");
-  sbFitHeight = SpeedButton("Height", "Fit to height|Fit to height of viewing area",
-                            QStyle::SP_ToolBarVerticalExtensionButton, "zoom-fit-height");
+  sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", "original-size");
+  sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area", "fit-width");
+  sbFitHeight = SpeedButton("Height", "Fit to height|Fit to height of viewing area", "fit-height");
   auto* fitGroup = new QButtonGroup(this);
   for (QToolButton* button : {sbOriginal, sbFitWidth, sbFitHeight}) {
     button->setCheckable(true);

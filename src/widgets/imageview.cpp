@@ -38,6 +38,9 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent)
   // One wheel notch or arrow key moves a photo visibly, not by a pixel or three.
   horizontalScrollBar()->setSingleStep(20);
   verticalScrollBar()->setSingleStep(20);
+  FFitTimer.setSingleShot(true);
+  FFitTimer.setInterval(FitSettleMs);
+  connect(&FFitTimer, &QTimer::timeout, this, &TImageView::ApplyImageFit);
 }
 
 void TImageView::SetBitmap(TBitmap32 bitmap)
@@ -154,7 +157,9 @@ void TImageView::paintEvent(QPaintEvent*)
 void TImageView::resizeEvent(QResizeEvent* event)
 {
   QAbstractScrollArea::resizeEvent(event);
-  ApplyImageFit();
+  // Refitting a large photo on every step of a drag makes the drag stutter.
+  if (isVisible()) FFitTimer.start();
+  else ApplyImageFit();
   UpdateScrollBars();
 }
 

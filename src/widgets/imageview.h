@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QTimer>
 
 #include "imaging/bitmap32.h"
 #include "imaging/edits.h"
@@ -16,6 +17,8 @@ namespace pv {
 
 // Smallest scale the view accepts; smaller requests are raised to it.
 inline constexpr float MinViewScale = 0.001f;
+// How long the view's size must stay the same before the fit follows it.
+inline constexpr int FitSettleMs = 150;
 
 class TImageView : public QAbstractScrollArea {
   Q_OBJECT
@@ -38,8 +41,9 @@ public:
   float Scale() const { return FScale; }
   void SetScale(float scale);
 
-  // The fit is applied at once and again whenever the bitmap or the view's size changes;
-  // a value other than the three fit modes leaves the scale alone.
+  // The fit is applied at once, again whenever the bitmap changes, and once the view's size
+  // has settled after a resize (not on every step of a splitter drag); a value other than the
+  // three fit modes leaves the scale alone.
   TImageFit ImageFit() const { return FImageFit; }
   void SetImageFit(TImageFit fit);
   void ApplyImageFit();
@@ -93,6 +97,7 @@ private:
   float FScale = 1.0f;
   TImageFit FImageFit = ifOriginalSize;
   bool FCentered = true;
+  QTimer FFitTimer;  // runs while the view's size is still changing
   TFloatRect FCropFrame;
   bool FCropVisible = false;
   int FFrameDrag = feNone;

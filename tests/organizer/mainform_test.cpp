@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QSpinBox>
 #include <QToolBar>
 
 #include "dialogs/usedimageform.h"
@@ -281,6 +282,28 @@ TEST_F(OrganizerTest, BaseFolderSwitchNeverTouchesANamesakeInTheNewFolder)
   Form->A_Discard->trigger();
   EXPECT_TRUE(fs::exists(namesake));
   EXPECT_TRUE(fs::exists(otherBase + "Images/t1.jpg"));
+}
+
+TEST_F(OrganizerTest, AtTheSmallestWidthEveryEditCommandAndHintShowsWhole)
+{
+  UseBase();
+  CreateForm();
+  Form->resize(Form->minimumSize());
+  QApplication::processEvents();
+  ASSERT_EQ(Form->width(), Form->minimumWidth());
+  for (QAction* action : {Form->A_FlipH, Form->A_FlipV, Form->A_RotateL, Form->A_RotateR, Form->A_ApplyRotation,
+                          Form->A_Brightness, Form->tbCrop, Form->A_ApplyCrop, Form->A_SaveImage}) {
+    QWidget* button = Form->ModifyBar->widgetForAction(action);
+    ASSERT_NE(button, nullptr) << action->text().toStdString();
+    EXPECT_TRUE(button->isVisible()) << action->text().toStdString() << " is in the overflow";
+  }
+  EXPECT_TRUE(Form->udRotate->isVisible());
+
+  const QLabel* panel = Form->FStatusPanels[3];
+  QStringList hints{Form->FAlbumTree->statusTip()};
+  for (const QAction* action : Form->findChildren<QAction*>()) hints << action->statusTip();
+  for (const QString& hint : hints)
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(hint)) << hint.toStdString();
 }
 
 TEST_F(OrganizerTest, BaseFolderSwitchReloadsTheTree)

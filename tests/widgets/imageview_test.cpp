@@ -102,20 +102,23 @@ TEST_F(ImageViewTest, ResizingRefitsOnlyFittedModes)
 {
   View.SetBitmap(Filled(1000, 500, 0xFF808080));
   View.SetImageFit(ifFitWidth);
+  const float before = View.Scale();
   View.resize(600, 300);
   QApplication::processEvents();
+  EXPECT_EQ(View.Scale(), before) << "refitted before the size settled";
+  QTest::qWait(FitSettleMs + 50);
   EXPECT_FLOAT_EQ(View.Scale(), float(FittedExtent(View.contentsRect().width())) / 1000);
 
   View.SetImageFit(ifOriginalSize);
   View.resize(300, 200);
-  QApplication::processEvents();
+  QTest::qWait(FitSettleMs + 50);
   EXPECT_EQ(View.Scale(), 1.0f);
 
   // A stored value that is no fit mode leaves a chosen scale alone.
   View.SetImageFit(TImageFit(3));
   View.SetScale(0.25f);
   View.resize(500, 400);
-  QApplication::processEvents();
+  QTest::qWait(FitSettleMs + 50);
   EXPECT_EQ(View.Scale(), 0.25f);
 }
 
