@@ -76,9 +76,9 @@ class TDiscLayout {
   void ResetLayout(int MaxFiles, int MaxDirs);
   TDEntry* FindLayoutDirectory(const std::string& Path) const;
   TDEntry* ForceLayoutDirectory(const std::string& Path);
-  // 1: the file was offered (taken or not); 255: no such file; 0: no such destination.
+  // 1: the file was offered (taken or not); 255: no such file (kept in LeftOut); 0: no such destination.
   // A name already used in the directory by another file is taken all the same: the image
-  // gets an alias for it. Adding the same file to a directory again changes nothing.
+  // gets an alias for it. The same file added to a directory again keeps its one entry.
   int AddFileToLayout(const std::string& Destination, const std::string& Source);
 
   // Empty when nothing was left out; otherwise the refusal that lists each source and why.
