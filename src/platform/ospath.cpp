@@ -56,12 +56,6 @@ int CreateNewFile(const std::string& Path)
                   _S_IREAD | _S_IWRITE);
 }
 
-int CreateFileForWriting(const std::string& Path)
-{
-  return ::_wopen(WideText(Path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
-}
-
 bool FlushToDisk(int Fd) { return ::_commit(Fd) == 0; }
 
 bool RenameOver(const std::string& From, const std::string& To)
@@ -115,11 +109,6 @@ int OpenForReading(const std::string& Path) { return ::open(Path.c_str(), O_RDON
 int CreateNewFile(const std::string& Path)
 {
   return ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
-int CreateFileForWriting(const std::string& Path)
-{
-  return ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
 bool FlushToDisk(int Fd) { return ::fsync(Fd) == 0; }

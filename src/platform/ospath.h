@@ -34,8 +34,6 @@ size_t LastPathSeparator(std::string_view Path);
 int OpenForReading(const std::string& Path);
 // A new file for writing, or -1 when it exists already or cannot be made.
 int CreateNewFile(const std::string& Path);
-// A file for writing, emptied when it exists; -1 when it cannot be made.
-int CreateFileForWriting(const std::string& Path);
 // Forces the file's data onto the disk.
 bool FlushToDisk(int Fd);
 // Renames From to To, replacing a file To in one step. On failure errno tells why.
