@@ -126,7 +126,12 @@ TEST_F(PipelineImage, FailedOrAbortedWriteLeavesTheOldImageAsItWas)
 {
   const std::string big = Content(40000000, 7);
   const std::string target = temp.File("out/holiday.iso");
+  // Windows has no file size limit to make a full disk with.
+#ifdef _WIN32
+  for (const std::string what : {"abort", "resized", "left out", "complete"}) {
+#else
   for (const std::string what : {"abort", "resized", "disk full", "left out", "complete"}) {
+#endif
     SCOPED_TRACE(what);
     rig.Burner.ResetLayout(65535, 8191);
     WriteFile(target, "the old image");
@@ -134,18 +139,22 @@ TEST_F(PipelineImage, FailedOrAbortedWriteLeavesTheOldImageAsItWas)
     const std::string photo = AddFile("\\", "photo.jpg", Content(5000, 5));
     if (what == "left out") rig.Burner.AddFileToLayout("\\", temp.File("src/missing.jpg"));
     rig.Burner.BuildFileSystem(true);
+#ifndef _WIN32
     rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
     if (what == "disk full") {
       std::signal(SIGXFSZ, SIG_IGN);
       limit.rlim_cur = 1 << 20;
       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
+#endif
     rig.Burner.StartImageFileWrite(target);
     if (what == "abort") rig.Burner.AbortWrite();
     if (what == "resized") WriteFile(photo, Content(4000, 5));
     rig.WaitDone();
+#ifndef _WIN32
     limit.rlim_cur = RLIM_INFINITY;
     setrlimit(RLIMIT_FSIZE, &limit);
+#endif
     rig.DoneCount = 0;
     if (what == "complete") {
       EXPECT_EQ(rig.Error, "");
@@ -155,8 +164,9 @@ TEST_F(PipelineImage, FailedOrAbortedWriteLeavesTheOldImageAsItWas)
       EXPECT_EQ(ReadAll(target), "the old image");
     }
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.File("out"))) left.push_back(entry.path().string());
-    EXPECT_EQ(left, std::vector<std::string>{target});
+    for (const auto& entry : std::filesystem::directory_iterator(NativePath(temp.File("out"))))
+      left.push_back(Utf8Path(entry.path().filename()));
+    EXPECT_EQ(left, std::vector<std::string>{"holiday.iso"});
   }
   EXPECT_EQ(rig.Error, "");
 }

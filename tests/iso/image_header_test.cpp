@@ -313,6 +313,9 @@ TEST_F(ImageHeader, LimitsRefuseTheExtraDirectoryOrEntry)
 
 TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
 {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file named \"...\", which Windows cannot hold";
+#endif
   image.ForceLayoutDirectory("\\Summer holiday 2004 Italy");
   image.ForceLayoutDirectory("\\Summer holiday 2004 Spain");
   Add("\\", "Holiday picture 1.jpg", 1, "one");

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,12 @@ TEST_F(Pvdisc, MkisoLeavesOutTheImageInsideTheFolderAndRefusesLoops)
   EXPECT_TRUE(ReadAll(iso) == before);
 }
 
+#ifdef _WIN32
+TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
+{
+  GTEST_SKIP() << "sends POSIX signals to a forked pvdisc";
+}
+#else
 // Whether the process has its own handlers for SIGINT and SIGTERM yet (it may still be loading).
 bool Listens(pid_t Process)
 {
@@ -184,6 +192,7 @@ TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
       EXPECT_TRUE(entry.path() == iso || entry.path() == errors || entry.path() == temp.File("src")) << entry.path();
   }
 }
+#endif
 
 // A drive that never finishes its flush: Ctrl-C ends the wait at once instead of after minutes.
 TEST_F(Pvdisc, InterruptEndsTheWaitForTheDrive)
