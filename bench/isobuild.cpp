@@ -1,8 +1,12 @@
 // Disc image building: the header of a large layout, and the image-file write pipeline beside
 // a plain copy of the same files into one file (what cat does), on the same disk. The files
 // stay in the page cache between runs, so both sides measure the copy path, not the disk.
+// Last, a disc write to a slow recorder while every core is kept busy: the read-ahead cache
+// must never run dry ("cache_ran_dry" 0), whether or not the writer could be raised.
 #include "burner/discburner.h"
 #include "burner/dispatcherqueue.h"
+#include "device/passthrough.h"
+#include "emulator/emulateddrive.h"
 #include "iso/imagetree.h"
 
 #include <benchmark/benchmark.h>
@@ -10,9 +14,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pv;
@@ -121,6 +128,70 @@ void BM_CatFiles(benchmark::State& state)
   fs::remove(target);
 }
 BENCHMARK(BM_CatFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The emulated DVD-R recorder, taking as long for each WRITE (10) as a 4x DVD drive (5.5 MB/s).
+class TSlowPassThrough : public TPassThrough {
+ public:
+  TEmulatedPassThrough Emulated;
+
+  bool IsCDDrive(char Letter) override { return Emulated.IsCDDrive(Letter); }
+  TDriveHandle OpenDrive(char Letter) override { return Emulated.OpenDrive(Letter); }
+  bool QueryDriveAddress(TDriveHandle Handle, TScsiAddress& Address) override
+  {
+    return Emulated.QueryDriveAddress(Handle, Address);
+  }
+  bool Execute(TDriveHandle Handle, TPassThroughCommand& Command) override
+  {
+    if (Command.CDB[0] == 0x2A) std::this_thread::sleep_for(std::chrono::microseconds(Command.DataLength * 1000000LL / 5540000));
+    return Emulated.Execute(Handle, Command);
+  }
+  void CloseDrive(TDriveHandle Handle) override { Emulated.CloseDrive(Handle); }
+};
+
+// One write of 8 photos (about 25 MB): the drive is set up once per process, so one iteration.
+void BM_SlowDriveUnderLoad(benchmark::State& state)
+{
+  const fs::path disc = fs::temp_directory_path() / "pvbench-slow.disc";
+  fs::remove(disc);
+  fs::remove(disc.string() + ".state");
+  TSlowPassThrough drives;
+  drives.Emulated.AddDrive('E', std::make_unique<TEmulatedDrive>(TEmulatedMedia::DVDR, disc.string()));
+  SetPassThrough(&drives);
+  TQueueDispatcher dispatcher;
+  TDiscBurner burner;
+  burner.Dispatcher = &dispatcher;
+  bool done = false;
+  std::string error;
+  burner.OnWriteDone = [&](TDiscBurner*, const std::string& text) { done = true, error = text; };
+  if (!burner.InitializeASPI(true) || !burner.SelectDriveLetter('E')) state.SkipWithError("no emulated drive");
+  burner.FinalizeDisc = true;
+  std::vector<fs::path> photos(fs::directory_iterator(PhotoFolder()), {});
+  photos.resize(8);
+  for (const fs::path& photo : photos) burner.AddFileToLayout("\\", photo.string());
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    busy.emplace_back([&stop] {
+      for (volatile uint64_t n = 0; !stop; n = n + 1) {
+      }
+    });
+  for (auto _ : state) {
+    burner.BuildFileSystem(false);
+    done = false;
+    if (burner.StartDiscWrite())
+      while (!done) dispatcher.RunPending(std::chrono::milliseconds(100));
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  stop = true;
+  for (std::thread& thread : busy) thread.join();
+  state.counters["cache_ran_dry"] = static_cast<double>(burner.CacheRunsDry());
+  state.SetBytesProcessed(burner.BytesWritten());
+  SetPassThrough(nullptr);
+  fs::remove(disc);
+  fs::remove(disc.string() + ".state");
+}
+BENCHMARK(BM_SlowDriveUnderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

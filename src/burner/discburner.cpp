@@ -53,6 +53,11 @@ bool TDiscBurner::BuildFileSystem(bool ToImageFile)
   return true;
 }
 
+int64_t TDiscBurner::CacheRunsDry() const
+{
+  return FCache ? FCache->TimesRunDry() : 0;
+}
+
 bool TDiscBurner::StartDiscWrite()
 {
   return StartWrite(false);
@@ -67,6 +72,16 @@ bool TDiscBurner::StartImageFileWrite(const std::string& FileName)
 bool TDiscBurner::StartWrite(bool ToImageFile)
 {
   if (FWriteThread.joinable()) FWriteThread.join();
+  // Nothing is sent when the image would lack a file or a test would really write.
+  std::string refusal = LeftOutText();
+  if (refusal.empty() && !ToImageFile && TestWrite) {
+    const TDiscType type = GetDiscType();
+    if (!CanTestWrite(type)) refusal = "TEST WRITE NOT POSSIBLE ON " + std::string(DiscTypeName(type)) + " IN THIS DRIVE";
+  }
+  if (!refusal.empty()) {
+    if (OnWriteDone) OnWriteDone(this, refusal);
+    return false;
+  }
   FCache.reset();
   // Cleared here rather than by the write thread, so that a stop asked for while the cache
   // fills is not lost.

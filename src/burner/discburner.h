@@ -42,13 +42,17 @@ class TDiscBurner : public TSCSIDevice, public TIsoImage {
   // writable address of the disc in the drive.
   bool BuildFileSystem(bool ToImageFile);
 
-  // Start a write of the built image; they return once the cache is primed. False from
-  // StartDiscWrite when reading failed before that (OnWriteDone has then run).
+  // Start a write of the built image; they return once the cache is primed. False when the
+  // write could not start (OnWriteDone has then run): reading failed before that, a file of
+  // the layout is in LeftOut, or a test write is asked of a drive that cannot simulate it on
+  // the disc in it.
   bool StartDiscWrite();
   bool StartImageFileWrite(const std::string& FileName);
   void AbortWrite() { FStopRequested = true; }
 
   int64_t BytesWritten() const { return FBytesWritten; }
+  // How often the last write found its read-ahead cache empty: each time the drive waited.
+  int64_t CacheRunsDry() const;
   std::string CurrentFile() const { return FCurrentFile; }
 
  private:

@@ -5,6 +5,7 @@ namespace pv {
 // one needs privileges on Linux) is left as it is.
 enum TThreadPriority { tpIdle, tpLowest, tpBelowNormal, tpNormal, tpTimeCritical };
 
-void SetCurrentThreadPriority(TThreadPriority Priority);
+// False when the system refused the priority.
+bool SetCurrentThreadPriority(TThreadPriority Priority);
 
 } // namespace pv

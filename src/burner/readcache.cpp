@@ -74,6 +74,12 @@ size_t TCacheThread::QueuedBlocks() const
   return FBlocks.size();
 }
 
+int64_t TCacheThread::TimesRunDry() const
+{
+  std::lock_guard lock(FLock);
+  return FTimesRunDry;
+}
+
 std::string TCacheThread::CurrentFile() const
 {
   std::lock_guard lock(FLock);
@@ -92,6 +98,7 @@ int32_t TCacheThread::TakeBlock(TCacheBlock& Buffer)
   std::unique_lock lock(FLock);
   if (FRemaining == 0 && FFinished) return 0;
   if (FBlocks.empty()) {
+    if (!FFinished) ++FTimesRunDry;
     // Wait for a few blocks at once rather than taking turns with the reader block by block.
     FChanged.wait_for(lock, std::chrono::milliseconds(50),
                       [this] { return FBlocks.size() >= WakeBlocks() || FAllQueued || FFinished || FStop; });
@@ -144,7 +151,7 @@ bool TCacheThread::Append(TCacheBlock&& Block, bool Force)
   if (FBlocks.size() + 1 >= static_cast<size_t>(FSlots)) {
     // Full: the writer may start; wait at the lowest priority until the writer has taken
     // half of the cache, so that the two threads do not take turns block by block.
-    if (FPriorityBand != tpIdle) SetCurrentThreadPriority(tpIdle), FPriorityBand = tpIdle;
+    if (FWriterRaised && FPriorityBand != tpIdle) SetCurrentThreadPriority(tpIdle), FPriorityBand = tpIdle;
     FReady = true;
     FChanged.notify_all();
     FChanged.wait(lock, [this] { return FBlocks.size() <= static_cast<size_t>(FSlots / 2) || FStop; });
@@ -154,7 +161,9 @@ bool TCacheThread::Append(TCacheBlock&& Block, bool Force)
 
 void TCacheThread::AdjustPriority(size_t Blocks)
 {
-  const int band = Blocks < static_cast<size_t>(FSlots / 4)   ? tpNormal
+  // A reader lowered beside a writer that could not be raised loses the processor to any busy
+  // program, and without privileges it could never come back up: the drive would run dry.
+  const int band = !FWriterRaised || Blocks < static_cast<size_t>(FSlots / 4) ? tpNormal
                    : Blocks < static_cast<size_t>(FSlots / 2) ? tpBelowNormal
                                                               : tpLowest;
   if (band != FPriorityBand) {
@@ -222,7 +231,6 @@ bool TCacheThread::ReadFile(const TFEntry& Entry, TCacheBlock& Block)
 
 void TCacheThread::Execute()
 {
-  SetCurrentThreadPriority(tpBelowNormal);
   bool stopped = false;
   for (size_t at = 0; at < FHeader.size() && !stopped; at += CacheBlockSize) {
     TCacheBlock block = NewBlock();

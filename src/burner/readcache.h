@@ -46,7 +46,11 @@ class TCacheThread {
   // The cache is full at Slots - 1 blocks.
   int32_t Slots() const { return FSlots; }
   size_t QueuedBlocks() const;
+  // How often the writer found the cache empty while data was still to come.
+  int64_t TimesRunDry() const;
   std::string ErrorText() const;
+  // The writer runs above normal priority: from now on a full cache may lower the reader.
+  void WriterRaised() { FWriterRaised = true; }
   // Sets the error that ends the write, unless one is already set.
   void SetErrorText(const std::string& Text);
   std::string CurrentFile() const;
@@ -73,11 +77,13 @@ class TCacheThread {
   std::vector<std::unique_ptr<uint8_t[]>> FSpare;  // memory of blocks the writer has taken
   int64_t FQueued = 0;
   int64_t FRemaining = 0;
+  int64_t FTimesRunDry = 0;
   std::string FErrorText;
   std::string FCurrentFile;
   std::atomic<bool> FReady{false};
   std::atomic<bool> FFinished{false};
   std::atomic<bool> FStop{false};
+  std::atomic<bool> FWriterRaised{false};
   bool FAllQueued = false;  // under the lock
   int FPriorityBand = -1;
   std::thread FThread;

@@ -15,6 +15,7 @@
 #include "burner/readcache.h"
 #include "device/aspiloader.h"
 #include "device/ptemulation.h"
+#include "platform/files.h"
 #include "platform/localtime.h"
 #include "platform/ospath.h"
 
@@ -45,15 +46,9 @@ bool TThWrite::Failed() const { return !FCache.ErrorText().empty(); }
 
 void TThWrite::Execute()
 {
-  SetCurrentThreadPriority(tpTimeCritical);
+  if (SetCurrentThreadPriority(tpTimeCritical)) FCache.WriterRaised();
   if (FToImageFile) {
-    FFile = CreateFileForWriting(FBurner.ISOFileName);
-    if (FFile < 0) {
-      Stop("CAN'T CREATE FILE \"" + FBurner.ISOFileName + "\"");
-      Complete();
-      return;
-    }
-    WriteData();
+    if (OpenImageFile()) WriteData();
   } else {
     PrepareDisc();
     if (!Failed()) WriteData();
@@ -90,8 +85,7 @@ void TThWrite::PrepareDisc()
   if (FDiscType != dtDVDRAM && !b.TestWrite && b.PerformOPC) b.SendOPCInformation();
   const bool dvdSpeed = IsDVDMinusType(FDiscType) || FDiscType == dtDVDPlusRW;
   const long shown = dvdSpeed ? std::lround(speed / 7.0) : speed;
-  const size_t type = FDiscType < DiscTypeNames.size() ? FDiscType : 0;
-  b.PostDebugMessage(">>> STARTING WRITE PROCESS ON " + std::string(DiscTypeNames[type]) + " AT " +
+  b.PostDebugMessage(">>> STARTING WRITE PROCESS ON " + std::string(DiscTypeName(FDiscType)) + " AT " +
                          std::to_string(shown) + "X",
                      1);
   if (b.TestWrite) b.PostDebugMessage(">>> TEST/DUMMY WRITE", 1);
@@ -119,13 +113,28 @@ void TThWrite::FormatNewDVDPlusRW()
   Stop("WRITER ERROR [DVD+RW CANNOT BE FORMATTED]");
 }
 
+bool TThWrite::OpenImageFile()
+{
+  // The image goes into a new file beside the target, which only a complete image replaces:
+  // a failed or aborted write leaves the old image as it was.
+  const std::string& target = FBurner.ISOFileName;
+  TFileStatus status;
+  if (FileStatusOf(target, status) && status.Directory) {
+    errno = EISDIR;
+  } else {
+    FPartFile = TemporaryNameBeside(target);
+    FFile = CreateNewFile(FPartFile);
+  }
+  if (FFile < 0) Stop("CAN'T CREATE FILE \"" + target + "\" [" + std::strerror(errno) + "]");
+  return FFile >= 0;
+}
+
 bool TThWrite::AppendToFile(int32_t Length)
 {
   for (int32_t done = 0; done < Length;) {
     const ssize_t put = ::write(FFile, FBuffer.Data.get() + done, static_cast<size_t>(Length - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      FFileWriteFailed = true;
       Stop("CAN'T WRITE FILE \"" + FBurner.ISOFileName + "\" [" + std::strerror(put < 0 ? errno : ENOSPC) + "]");
       return false;
     }
@@ -240,14 +249,12 @@ void TThWrite::Complete()
   TDiscBurner& b = FBurner;
   if (FFile >= 0) {
     // A full disk may only show when the data reaches it.
-    if (::close(FFile) != 0 && !Failed()) {
-      FFileWriteFailed = true;
-      Stop("CAN'T WRITE FILE \"" + b.ISOFileName + "\" [" + std::strerror(errno) + "]");
-    }
+    const auto failed = [this, &b] { Stop("CAN'T WRITE FILE \"" + b.ISOFileName + "\" [" + std::strerror(errno) + "]"); };
+    if (!Failed() && !FlushToDisk(FFile)) failed();
+    if (::close(FFile) != 0 && !Failed()) failed();
     FFile = -1;
-    // An image that could not be written whole is of no use to anyone.
-    TFileStatus status;
-    if (FFileWriteFailed && FileStatusOf(b.ISOFileName, status) && status.Regular) UnlinkFile(b.ISOFileName);
+    if (!Failed() && !RenameOver(FPartFile, b.ISOFileName)) failed();
+    if (Failed()) UnlinkFile(FPartFile);
   }
   if (ASPILayerName == "PTASPI32") ReloadASPI();
   FCache.RequestStop();

@@ -22,6 +22,8 @@ class TThWrite {
   // The data loop; an early end leaves its error in the cache's ErrorText.
   void WriteData();
   bool WriteBlock(int32_t Length);
+  // Creates the new file the image goes into; false after an error.
+  bool OpenImageFile();
   bool AppendToFile(int32_t Length);
   void CloseDisc();
   void Complete();
@@ -33,7 +35,7 @@ class TThWrite {
   const bool FToImageFile;
   uint16_t FDiscType = 0;
   int FFile = -1;
-  bool FFileWriteFailed = false;
+  std::string FPartFile;  // the new image, renamed over the target once complete
   int64_t FSectorsWritten = 0;
   int FRetryCountdown = 5;
   TCacheBlock FBuffer;

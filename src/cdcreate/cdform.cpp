@@ -265,6 +265,11 @@ void TCDForm::FormActivate()
     if (answer == QMessageBox::Ok && WaitForDisc() == TWaitResult::Ready) {
       lblMessage->setText("Checking CD-R size...");
       FCapacity = FBurner.GetFreeBlocks();
+      // Where the drive cannot simulate, a "test" would really write the disc.
+      if (!FBurner.CanTestWrite(FBurner.GetDiscType())) {
+        cxTestBurn->setChecked(false);
+        cxTestBurn->setEnabled(false);
+      }
       // A closed or used disc has no free blocks; the figures alone would not tell why.
       if (FCapacity == 0) lblMessage->setText(QString::fromStdString("The disc in drive " + prefs.CDRDrive + " is not blank."));
       else lblMessage->clear();

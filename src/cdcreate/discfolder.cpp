@@ -62,6 +62,7 @@ int64_t LayoutBytes(const TDiscLayout& layout)
 
 void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, const TFolderProgress& progress)
 {
+  if (!layout.LeftOut.empty()) throw std::runtime_error(layout.LeftOutText());
   fs::path finalPath = fs::absolute(fs::path(target)).lexically_normal();
   if (!finalPath.has_filename()) finalPath = finalPath.parent_path();  // "DIR/"
   const fs::path name = finalPath.filename();

@@ -17,8 +17,9 @@ using TFolderProgress = std::function<bool(int64_t done, int64_t total)>;
 
 // Copies the layout's directories and files (under their disc names) into a new folder beside
 // target, then renames it to target. target must not exist, or be an empty folder. Throws
-// std::runtime_error saying why (not enough free space beside target, a file that cannot be
-// read or written, a stop through progress); the new folder is removed then.
+// std::runtime_error saying why (a source the layout left out, not enough free space beside
+// target, a file that cannot be read or written, a stop through progress); the new folder is
+// removed then.
 void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, const TFolderProgress& progress);
 
 } // namespace pv

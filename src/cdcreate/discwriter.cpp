@@ -1,14 +1,5 @@
 #include "cdcreate/discwriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "platform/files.h"
-
 namespace pv {
 
 bool CompletionFailed(const std::string& error)
@@ -81,28 +72,7 @@ void TDiscWriter::Discard()
 void TDiscWriter::StartImageFile(const std::string& fileName)
 {
   FWriting = true;
-  FImageFile = fileName;
-  FPartFile = TemporaryNameBeside(fileName);
-  FBurner.StartImageFileWrite(FPartFile);
-}
-
-std::string TDiscWriter::FinishImageFile(std::string error)
-{
-  if (FPartFile.empty()) return error;
-  if (!CompletionFailed(error)) {
-    const int fd = ::open(FPartFile.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!synced || std::rename(FPartFile.c_str(), FImageFile.c_str()) != 0)
-      error = "CAN'T WRITE FILE \"" + FImageFile + "\" [" + std::strerror(errno) + "]";
-  } else {
-    // The engine names the file it wrote; the user chose the other name.
-    for (size_t at; (at = error.find(FPartFile)) != std::string::npos;) error.replace(at, FPartFile.size(), FImageFile);
-  }
-  if (CompletionFailed(error)) ::unlink(FPartFile.c_str());
-  FPartFile.clear();
-  FImageFile.clear();
-  return error;
+  FBurner.StartImageFileWrite(fileName);
 }
 
 void TDiscWriter::StartDisc()
@@ -113,13 +83,12 @@ void TDiscWriter::StartDisc()
 
 void TDiscWriter::WriteDone(const std::string& engineError)
 {
-  const std::string error = FinishImageFile(engineError);
   FStaging.reset();
   // The drive may be left locked or holding data in its cache; failures change nothing now.
   FBurner.SynchronizeCache(300000, false);
   FBurner.PreventAllowRemoval(true);
   FBurner.LoadEjectMedium(true);
-  Finish(CompletionText(error, FTestWrite), CompletionFailed(error));
+  Finish(CompletionText(engineError, FTestWrite), CompletionFailed(engineError));
 }
 
 void TDiscWriter::WriteFolder(const std::string& folder, const TFolderProgress& progress)

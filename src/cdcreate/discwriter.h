@@ -63,13 +63,10 @@ public:
 
 private:
   void WriteDone(const std::string& engineError);
-  // Puts a complete image in place of its target or removes a partial one; the error text.
-  std::string FinishImageFile(std::string error);
   void Finish(const std::string& text, bool failed);
 
   TDiscBurner& FBurner;
   std::unique_ptr<TStagingFolder> FStaging;
-  std::string FImageFile, FPartFile;  // target and the file written, during an image-file write
   bool FTestWrite = false;
   bool FWriting = false;
   bool FStopFolder = false;

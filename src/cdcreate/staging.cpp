@@ -89,7 +89,11 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
     for (int i = 0; i < album->Project.Count(); ++i) {
       const std::string& stored = album->Project.Photo(i)->ImageFile;
       const std::string image = JoinStoredName(contents.ImageFolder, stored);
-      if (image.empty()) continue;  // a name that would leave the folder
+      // A name that would leave the folder is not followed, and no disc is written without it.
+      if (image.empty()) {
+        layout.LeftOut.push_back({stored, "NAME LEADS OUT OF THE IMAGE FOLDER"});
+        continue;
+      }
       layout.AddFileToLayout("\\Images", image);
       layout.AddFileToLayout("\\Thumbs", JoinStoredName(contents.ThumbFolder, stored));
     }

@@ -59,8 +59,9 @@ private:
 };
 
 // Writes the files into folder and adds them, the viewer, every photo's files and the web viewer
-// to layout, in disc order. A missing source file is left
-// out by the layout. Throws, naming the file, when a staged file cannot be written.
+// to layout, in disc order. A source that cannot go on the disc (missing, or a stored name that
+// leads out of its folder) ends up in the layout's LeftOut, which refuses the write. Throws,
+// naming the file, when a staged file cannot be written.
 void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents);
 
 } // namespace pv

@@ -33,4 +33,10 @@ inline constexpr std::array<std::string_view, 13> DiscTypeNames = {
     "UNKNOWN", "CD-ROM", "CD-R",   "CD-RW",    "DVD-ROM", "DVD-R",  "DVD-RAM",
     "DVD-RW",  "DVD-RW", "DVD+RW", "DDCD-ROM", "DDCD-R",  "DDCD-RW"};
 
+// The name of a disc type; "UNKNOWN" for a value out of range.
+constexpr std::string_view DiscTypeName(uint16_t DiscType)
+{
+  return DiscTypeNames[DiscType < DiscTypeNames.size() ? DiscType : 0];
+}
+
 } // namespace pv

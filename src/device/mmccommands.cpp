@@ -427,6 +427,12 @@ bool TSCSIDevice::EraseDisc(bool Full, const std::function<void(int Percent)>& P
   return done;
 }
 
+bool TSCSIDevice::CanTestWrite(TDiscType DiscType) const {
+  const bool simulating = DiscType == dtCDR || DiscType == dtCDRW || DiscType == dtDDCDR || DiscType == dtDDCDRW ||
+                          IsDVDMinusType(DiscType);
+  return simulating && (Capabilities & capTestWrite);
+}
+
 bool TSCSIDevice::SendTimeStamp(const std::tm& When) {
   uint8_t stamp[22] = {};
   PutBE16(stamp, 0x0014);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace pv {
 
@@ -28,6 +29,7 @@ struct TPassThroughCommand {
   uint8_t SenseLength = 0;  // in: room asked for (at most 32); out: sense bytes returned
   uint8_t Sense[32] = {};
   uint8_t ScsiStatus = 0;  // out
+  std::string ErrorText;   // out: the system's reason when the command could not be carried out
 };
 
 class TPassThrough {

@@ -50,6 +50,15 @@ struct TScsiAddressReply {
   UCHAR Lun;
 };
 
+// The system's text for an error code, without the line break it ends with.
+std::string SystemErrorText(DWORD Code) {
+  char text[256] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0, text,
+                                sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
+  return length ? std::string(text, length) : "system error " + std::to_string(Code);
+}
+
 class TWindowsPassThrough : public TPassThrough {
  public:
   bool IsCDDrive(char Letter) override {
@@ -94,8 +103,10 @@ class TWindowsPassThrough : public TPassThrough {
     std::memcpy(request.Cdb, Command.CDB, sizeof request.Cdb);
     DWORD returned = 0;
     if (!DeviceIoControl(reinterpret_cast<HANDLE>(Handle), IoctlScsiPassThroughDirect, &buffer, sizeof buffer,
-                         &buffer, sizeof buffer, &returned, nullptr))
+                         &buffer, sizeof buffer, &returned, nullptr)) {
+      Command.ErrorText = SystemErrorText(GetLastError());
       return false;
+    }
     Command.ScsiStatus = request.ScsiStatus;
     Command.SenseLength = std::min<UCHAR>(request.SenseInfoLength, sizeof buffer.Sense);
     std::memcpy(Command.Sense, buffer.Sense, Command.SenseLength);

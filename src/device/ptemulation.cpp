@@ -120,6 +120,7 @@ void Execute(TCommandRequest& Request) {
   command.DataLength = Request.Data ? block.DataLength : 0;
 
   const bool done = drive.Handle != InvalidDriveHandle && os.Execute(drive.Handle, command);
+  if (!done) Request.TransportError = drive.Handle == InvalidDriveHandle ? "CAN'T OPEN THE DRIVE" : command.ErrorText;
   const uint8_t senseLength = std::min<uint8_t>(command.SenseLength, sizeof command.Sense);
   if (done && command.ScsiStatus == tsGood && (senseLength == 0 || senseLength == 32)) {
     block.Status = rsComplete;

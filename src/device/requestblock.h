@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace pv {
 
@@ -131,6 +132,8 @@ struct TCommandRequest {
   TCommandBlock Block{};
   uint8_t* Data = nullptr;
   TCompletionEvent* Event = nullptr;
+  // The system's reason when the transport could not carry the command out at all.
+  std::string TransportError;
 };
 
 struct TAbortRequest {

@@ -205,6 +205,7 @@ uint8_t TSCSIDevice::ExecuteCommand(TCommandRequest& Request, int32_t TimeoutMs)
   if (!ASPILoaded || HostAdapter == NoDevice) return rsNothingSent;
 
   TCommandBlock& block = Request.Block;
+  Request.TransportError.clear();
   std::unique_ptr<TCompletionEvent> event;
   if (block.Flags & rfEventNotify) {
     event = std::make_unique<TCompletionEvent>();
@@ -269,7 +270,10 @@ void TSCSIDevice::AbortCommand(const TCommandRequest& Request) {
 void TSCSIDevice::DescribeFailure(const TCommandRequest& Request) {
   const TCommandBlock& block = Request.Block;
   std::string text = StatusText(block.Status, block.HostStatus, block.TargetStatus, Busy);
-  if (text == "CHECK CONDITION") text = SenseKeyText(block.Sense);
+  if (!Request.TransportError.empty())
+    text = Request.TransportError;
+  else if (text == "CHECK CONDITION")
+    text = SenseKeyText(block.Sense);
   LastError = text;
   std::copy(std::begin(block.Sense), std::end(block.Sense), LastSense.begin());
   if (block.Sense[7] != 0) {

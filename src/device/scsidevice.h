@@ -156,6 +156,9 @@ class TSCSIDevice {
   // percent done; false, with LastError, when the drive refused or did not finish in time.
   // Erasing is on meanwhile; OnEraseDone runs at the end.
   bool EraseDisc(bool Full, const std::function<void(int Percent)>& Progress);
+  // Whether the drive can simulate a write on a disc of the type: CD and DVD-R/-RW media
+  // can on a drive with test-write support; on DVD+RW and DVD-RAM a "test" really writes.
+  bool CanTestWrite(TDiscType DiscType) const;
   bool SendTimeStamp(const std::tm& When);  // When in local time
 
  private:

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -82,9 +84,17 @@ class TLinuxPassThrough : public TPassThrough {
     io.dxfer_len = Command.Direction == TDataDirection::None ? 0 : Command.DataLength;
     io.dxferp = io.dxfer_len ? Command.Data : nullptr;
     io.timeout = TimeoutMs;
-    if (ioctl(int(Handle), SG_IO, &io) < 0) return false;
+    if (ioctl(int(Handle), SG_IO, &io) < 0) {
+      Command.ErrorText = std::strerror(errno);
+      return false;
+    }
     // A transport or driver failure without a SCSI status is no answer from the drive.
-    if (io.status == 0 && (io.host_status != 0 || (io.driver_status & 0x0F) != 0)) return false;
+    if (io.status == 0 && (io.host_status != 0 || (io.driver_status & 0x0F) != 0)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "SG_IO host status 0x%02X, driver status 0x%02X", io.host_status, io.driver_status);
+      Command.ErrorText = text;
+      return false;
+    }
     Command.ScsiStatus = io.status;
     Command.SenseLength = io.sb_len_wr;
     return true;

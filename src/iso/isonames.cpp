@@ -68,6 +68,15 @@ std::pair<S, S> SplitExtension(const S& id, bool isFile)
   return {id.substr(0, dot), id.substr(dot)};
 }
 
+// A name of dots only ("...") reads as a path step to some readers: it gets "_" instead.
+template <typename S>
+S WithoutDotsOnly(S id)
+{
+  if (!id.empty() && id.find_first_not_of(static_cast<typename S::value_type>('.')) == S::npos)
+    for (auto& c : id) c = static_cast<typename S::value_type>('_');
+  return id;
+}
+
 template <typename S>
 S FitLength(const S& id, bool isFile, size_t limit)
 {
@@ -140,11 +149,11 @@ void MakeIdentifiersUnique(TDiscLayout& Layout, const TLayoutLog& Log)
     std::set<std::u16string> joliet;
     for (TFEntry* entry : dir->Entries) {
       const bool isFile = entry->Directory == nullptr;
-      std::string shortName = FitLength(entry->ShortName, isFile, MaxPrimaryChars);
+      std::string shortName = WithoutDotsOnly(FitLength(entry->ShortName, isFile, MaxPrimaryChars));
       if (primary.count(Key(shortName))) shortName = NextAlias(shortName, isFile, primary);
       primary.insert(Key(shortName));
 
-      std::u16string longName = FitLength(JolietChars(entry->LongName), isFile, MaxJolietChars);
+      std::u16string longName = WithoutDotsOnly(FitLength(JolietChars(entry->LongName), isFile, MaxJolietChars));
       if (joliet.count(Key(longName))) longName = NextNumbered(longName, isFile, joliet);
       joliet.insert(Key(longName));
 

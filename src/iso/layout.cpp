@@ -1,6 +1,5 @@
 #include "iso/layout.h"
 
-#include "iso/isonames.h"
 #include "platform/ospath.h"
 #include "platform/shortname.h"
 
@@ -23,6 +22,14 @@ void TDiscLayout::Log(const std::string& Text, uint8_t Level) const
   if (OnLayoutLog) OnLayoutLog(Text, Level);
 }
 
+std::string TDiscLayout::LeftOutText() const
+{
+  std::string text;
+  for (const TLeftOut& left : LeftOut)
+    text += (text.empty() ? "FILES THAT CAN'T GO INTO THE IMAGE: \"" : "; \"") + left.Path + "\" (" + left.Reason + ")";
+  return text;
+}
+
 void TDiscLayout::ResetLayout(int MaxFiles, int MaxDirs)
 {
   FTimeZoneOffset = StandardTimeZoneOffset();
@@ -30,6 +37,7 @@ void TDiscLayout::ResetLayout(int MaxFiles, int MaxDirs)
   FFiles.clear();
   FDirByPathKey.clear();
   FShortNames.clear();
+  LeftOut.clear();
   FMaxFiles = MaxFiles;
   FMaxDirs = MaxDirs;
   auto root = std::make_unique<TDEntry>();
@@ -58,7 +66,9 @@ TDEntry* TDiscLayout::ForceLayoutDirectory(const std::string& Path)
   if (!parent) return nullptr;
   // "\A\" names A itself.
   if (name.empty()) return parent;
-  return CreateDirectory(*parent, name);
+  TDEntry* created = CreateDirectory(*parent, name);
+  if (!created) LeftOut.push_back({Path, "MAXIMUM DIRECTORIES CAN BE " + std::to_string(FMaxDirs)});
+  return created;
 }
 
 TFEntry* TDiscLayout::NewEntry()
@@ -116,7 +126,11 @@ int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::stri
   }
   TFileStatus info;
   // Only regular files carry data; a folder or a device node is no file to add.
-  if (!FileStatusOf(Source, info) || !info.Regular) return 255;
+  const bool exists = FileStatusOf(Source, info);
+  if (!exists || !info.Regular) {
+    LeftOut.push_back({Source, exists ? "NOT A FILE" : "NO SUCH FILE"});
+    return 255;
+  }
   TFoundFile found;
   const size_t slash = LastPathSeparator(Source);
   found.Name = slash == std::string::npos ? Source : Source.substr(slash + 1);
@@ -144,6 +158,7 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
   // A data length field holds 32 bits; a larger file cannot be recorded in one extent.
   if (Found.Size > 0xFFFFFFFFLL) {
     Log("FILE TOO LARGE FOR THE IMAGE \"" + Source + "\"", 3);
+    LeftOut.push_back({Source, "FILE TOO LARGE FOR THE IMAGE"});
     return;
   }
   const auto existing = Directory.EntryByName.find(UpperCase(Found.Name));
@@ -156,18 +171,24 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
     if (longName.find('.') == std::string::npos) longName += '.';
   }
   TIsoDateTime date = FileDateOf(Found.WriteTime);
-  bool skip = CharacterCount(longName) >= 128;
+  bool skip = false;
   if (OnAddFile) OnAddFile(Source, longName, shortName, date, Found.Attributes, Found.Size, skip);
   if (skip) return;
 
   TFEntry* entry = nullptr;
-  if (existing != Directory.EntryByName.end()) {
-    // The first file of a name stays, and a file never takes a directory's place.
-    if (!ReplaceFile || existing->second->Directory) return;
+  if (const auto same = Directory.EntryBySource.find(Source); same != Directory.EntryBySource.end()) {
+    // The same file again (a picture in two albums) stays one entry, brought up to date.
+    entry = same->second;
+  } else if (ReplaceFile && existing != Directory.EntryByName.end() && !existing->second->Directory) {
+    // A file never takes a directory's place; otherwise each file of a name gets its own entry.
     entry = existing->second;
+    Directory.EntryBySource.erase(entry->SourcePath);
   } else {
     entry = NewEntry();
-    if (!entry) return;
+    if (!entry) {
+      LeftOut.push_back({Source, "MAXIMUM FILES CAN BE " + std::to_string(FMaxFiles)});
+      return;
+    }
     Directory.Entries.push_back(entry);
   }
   entry->ShortName = UpperCase(shortName);
@@ -178,6 +199,7 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
   entry->FileDate = date;
   entry->SourcePath = Source;
   Directory.EntryByName.emplace(UpperCase(longName), entry);
+  Directory.EntryBySource[Source] = entry;
 }
 
 } // namespace pv

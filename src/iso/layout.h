@@ -42,13 +42,20 @@ struct TDEntry {
   int32_t PathNumber = 0;     // the root is 1
   TDEntry* Parent = nullptr;  // the root is its own parent
   std::vector<TFEntry*> Entries;
-  std::unordered_map<std::string, TFEntry*> EntryByName;  // upper-cased LongName -> first entry
+  std::unordered_map<std::string, TFEntry*> EntryByName;    // upper-cased LongName -> first entry
+  std::unordered_map<std::string, TFEntry*> EntryBySource;  // source path -> the file's entry
 };
 
 // Offered for every file: the handler may change the names, the date and Skip.
 using TAddFileEvent =
     std::function<void(const std::string& FullPath, std::string& LongFileName, std::string& ShortFileName,
                        TIsoDateTime& DateTime, uint32_t Attr, int64_t FileSize, bool& Skip)>;
+
+// A source the image cannot take, and why.
+struct TLeftOut {
+  std::string Path;
+  std::string Reason;
+};
 
 // Diagnostic lines with their level byte.
 using TLayoutLog = std::function<void(const std::string& Text, uint8_t Level)>;
@@ -62,21 +69,25 @@ class TDiscLayout {
   bool ReplaceFile = false;
   TAddFileEvent OnAddFile;
   TLayoutLog OnLayoutLog;
+  // Sources offered that the image cannot take; an image with any of them must not be written.
+  std::vector<TLeftOut> LeftOut;
 
   // Frees every record, sets the limits, takes the time-zone offset and creates the root.
   void ResetLayout(int MaxFiles, int MaxDirs);
   TDEntry* FindLayoutDirectory(const std::string& Path) const;
   TDEntry* ForceLayoutDirectory(const std::string& Path);
-  // 1: the file was offered (taken or not); 255: no such file; 0: no such destination.
+  // 1: the file was offered (taken or not); 255: no such file (kept in LeftOut); 0: no such destination.
+  // A name already used in the directory by another file is taken all the same: the image
+  // gets an alias for it. The same file added to a directory again keeps its one entry.
   int AddFileToLayout(const std::string& Destination, const std::string& Source);
 
+  // Empty when nothing was left out; otherwise the refusal that lists each source and why.
+  std::string LeftOutText() const;
+  void Log(const std::string& Text, uint8_t Level) const;
   // All directories in creation order, the root first.
   const std::vector<std::unique_ptr<TDEntry>>& Directories() const { return FDirs; }
   TDEntry& Root() const { return *FDirs.front(); }
   int TimeZoneOffset() const { return FTimeZoneOffset; }
-
- protected:
-  void Log(const std::string& Text, uint8_t Level) const;
 
  private:
   struct TFoundFile {

@@ -10,8 +10,11 @@
 #include <csignal>
 #include <functional>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "burner/discburner.h"
@@ -76,7 +79,23 @@ const char* const Usage =
     "  -h, --help    show this text\n"
     "  --version     show the version\n";
 
+// Set by SIGINT or SIGTERM; every stage stops at the next chance.
 std::atomic<bool> Interrupted{false};
+std::atomic<int> InterruptSignal{0};
+
+struct TAborted {};
+
+void StopIfInterrupted()
+{
+  if (Interrupted) throw TAborted();
+}
+
+// The engine's waits for the drive, cut short by an interrupt.
+void InterruptibleSleep(int32_t Ms)
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (!Interrupted && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 struct TOptions {
   std::string Command;
@@ -101,8 +120,10 @@ struct TUsageError : std::runtime_error {
 TOptions ParseOptions(int argc, const std::vector<std::string>& argv)
 {
   TOptions options;
+  std::vector<std::string> given;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-') given.push_back(arg);
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw TUsageError(arg + " needs a value");
       return argv[++i];
@@ -150,10 +171,22 @@ TOptions ParseOptions(int argc, const std::vector<std::string>& argv)
   if (options.Command != "drives" && options.Command != "mkiso" && options.Command != "write" && !albumDisc &&
       options.Command != "blank")
     throw TUsageError(options.Command.empty() ? "no command given" : "unknown command " + options.Command);
+  // An argument the command does not use is a mistake, not something to ignore.
+  if (options.Command == "drives" && !options.Folders.empty()) throw TUsageError("unexpected argument " + options.Folders.front());
+  static const std::map<std::string, std::set<std::string>> commandsOf = {
+      {"-V", {"mkiso", "write"}},    {"-o", {"mkiso", "disc"}},     {"--drive", {"write", "disc", "blank"}},
+      {"--test", {"write", "disc"}}, {"--base", {"disc"}},          {"--title", {"disc"}},
+      {"--album", {"disc"}},         {"--folder", {"disc"}},        {"--viewer", {"disc"}},
+      {"--full", {"blank"}}};
+  for (const std::string& option : given)
+    if (const auto found = commandsOf.find(option); found != commandsOf.end() && !found->second.count(options.Command))
+      throw TUsageError(option + " does not go with " + options.Command);
+  const std::string& drive = options.Drive;
+  const bool driveLetter = drive.size() <= 2 && !drive.empty() && std::isalpha(static_cast<unsigned char>(drive[0])) &&
+                           (drive.size() == 1 || drive[1] == ':');
   if (options.Command == "blank") {
     if (!options.Folders.empty()) throw TUsageError("blank takes no folders");
-    if (options.Drive.empty() || !std::isalpha(static_cast<unsigned char>(options.Drive[0])))
-      throw TUsageError("blank needs --drive D:");
+    if (!driveLetter) throw TUsageError("blank needs --drive D:");
     return options;
   }
 #ifdef PV_ALBUM_DISC
@@ -161,8 +194,7 @@ TOptions ParseOptions(int argc, const std::vector<std::string>& argv)
     if (!options.Folders.empty()) throw TUsageError("disc takes no folders: the albums come from --base");
     if (!options.Output.empty() + !options.Drive.empty() + !options.Folder.empty() != 1)
       throw TUsageError("disc needs one of -o OUT.iso, --drive D: or --folder DIR");
-    if (!options.Drive.empty() && !std::isalpha(static_cast<unsigned char>(options.Drive[0])))
-      throw TUsageError("disc needs --drive D:");
+    if (!drive.empty() && !driveLetter) throw TUsageError("disc needs --drive D:");
     // The CD window's title box holds 32 characters.
     if (QString::fromStdString(options.Title).size() > 32) throw TUsageError("the title is longer than 32 characters");
     return options;
@@ -170,8 +202,7 @@ TOptions ParseOptions(int argc, const std::vector<std::string>& argv)
 #endif
   if (options.Command != "drives" && options.Folders.empty()) throw TUsageError("no folder given");
   if (options.Command == "mkiso" && options.Output.empty()) throw TUsageError("mkiso needs -o OUT.iso");
-  if (options.Command == "write" && (options.Drive.empty() || !std::isalpha(static_cast<unsigned char>(options.Drive[0]))))
-    throw TUsageError("write needs --drive D:");
+  if (options.Command == "write" && !driveLetter) throw TUsageError("write needs --drive D:");
   return options;
 }
 
@@ -234,7 +265,21 @@ void Stage(TDiscBurner& Burner, const TOptions& Options)
 {
   Burner.IdVolume = Options.Volume;
   Burner.IdApplication = "Pictorvale";
-  for (const std::string& folder : Options.Folders) AddFolderTree(Burner, folder, "\\");
+  for (const std::string& folder : Options.Folders) AddFolderTree(Burner, folder, "\\", {Options.Output, &Interrupted});
+  StopIfInterrupted();
+  // Never an image with fewer files than were given.
+  if (!Burner.LeftOut.empty()) {
+    std::string list;
+    for (const TLeftOut& left : Burner.LeftOut) list += "\n  " + left.Path + ": " + left.Reason;
+    throw std::runtime_error("these files can't go into the image, so nothing was written:" + list);
+  }
+}
+
+// The write's outcome: an interrupt that stopped it is an abort, not an error.
+void ThrowIfFailed(const std::string& Error)
+{
+  if (!Error.empty() && Interrupted) throw TAborted();
+  if (!Error.empty()) throw std::runtime_error(Error);
 }
 
 int MakeImage(const TOptions& Options)
@@ -243,9 +288,9 @@ int MakeImage(const TOptions& Options)
   TWriteSession session(burner, Options.Verbose);
   Stage(burner, Options);
   burner.BuildFileSystem(true);
+  StopIfInterrupted();
   burner.StartImageFileWrite(Options.Output);
-  const std::string error = session.Run();
-  if (!error.empty()) throw std::runtime_error(error);
+  ThrowIfFailed(session.Run());
   std::printf("Created %s (%lld sectors).\n", Options.Output.c_str(), static_cast<long long>(burner.TotalSectors()));
   return 0;
 }
@@ -261,13 +306,15 @@ void OpenDrive(TDiscBurner& Burner, char Letter, const std::function<bool()>& Se
 {
   if (!Burner.InitializeASPI(true) || !Select() || Burner.HostAdapter == 254)
     throw std::runtime_error(std::string("no CD/DVD drive ") + Letter + ":");
-  if (!Burner.TestUnitReady(5000) && !Burner.WaitUnitReady(10000, 5000))
-    throw std::runtime_error(std::string("drive ") + Letter + ": is not ready: insert a blank disc");
+  const bool ready = Burner.TestUnitReady(5000) || Burner.WaitUnitReady(10000, 5000);
+  StopIfInterrupted();
+  if (!ready) throw std::runtime_error(std::string("drive ") + Letter + ": is not ready: insert a blank disc");
 }
 
 int WriteDisc(const TOptions& Options)
 {
   TDiscBurner burner;
+  burner.Sleep = InterruptibleSleep;
   TWriteSession session(burner, Options.Verbose);
   const char letter = DriveLetter(Options);
   OpenDrive(burner, letter, [&] {
@@ -277,14 +324,21 @@ int WriteDisc(const TOptions& Options)
     burner.FinalizeDisc = true;
     return true;
   });
+  if (Options.Test) {
+    const TDiscType type = burner.GetDiscType();
+    if (!burner.CanTestWrite(type))
+      throw std::runtime_error("test write not possible on the " + std::string(DiscTypeName(type)) +
+                               " in drive " + letter + ": (the drive would really write)");
+  }
   Stage(burner, Options);
   burner.BuildFileSystem(false);
+  StopIfInterrupted();
   if (burner.TotalSectors() > static_cast<int64_t>(burner.GetFreeBlocks())) throw std::runtime_error("Not enough free space on CD!");
   burner.StartDiscWrite();
   const std::string error = session.Run();
   burner.SynchronizeCache(300000, false);
   burner.PreventAllowRemoval(true);
-  if (!error.empty()) throw std::runtime_error(error);
+  ThrowIfFailed(error);
   std::printf("%s\n", Options.Test ? "Test was successful." : "CD created.");
   return 0;
 }
@@ -338,6 +392,7 @@ int MakeAlbumDisc(const TOptions& Options)
 
   const bool toImageFile = Options.Drive.empty();
   TDiscBurner burner;
+  burner.Sleep = InterruptibleSleep;
   TWriteSession session(burner, Options.Verbose);
   TDiscWriter writer(burner, session.Dispatcher());
   std::string result;
@@ -372,6 +427,7 @@ int MakeAlbumDisc(const TOptions& Options)
     writer.StartDisc();
   }
   session.Run();
+  if (failed && Interrupted) throw TAborted();
   if (failed) throw std::runtime_error(result);
   std::printf("%s\n", result.c_str());
   return 0;
@@ -403,7 +459,11 @@ int ListDrives()
 
 int main(int argc, char** argv)
 {
-  std::signal(SIGINT, [](int) { Interrupted = true; });
+  for (const int signal : {SIGINT, SIGTERM})
+    std::signal(signal, [](int Signal) {
+      InterruptSignal = Signal;
+      Interrupted = true;
+    });
   UseEmulatedDrivesFromEnvironment();
   try {
     const TOptions options = ParseOptions(argc, ProgramArguments(argc, argv));
@@ -426,6 +486,9 @@ int main(int argc, char** argv)
 #endif
     if (options.Command == "blank") return BlankDisc(options);
     return WriteDisc(options);
+  } catch (const TAborted&) {
+    std::fprintf(stderr, "pvdisc: aborted\n");
+    return 128 + InterruptSignal;
   } catch (const TUsageError& error) {
     std::fprintf(stderr, "pvdisc: %s\n\n%s", error.what(), Usage);
     return 2;

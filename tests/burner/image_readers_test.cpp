@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,11 @@ TRun Shell(const std::string& command)
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
+std::string Fingerprint(const std::string& bytes)
+{
+  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+}
+
 std::string SevenZip()
 {
   for (const char* name : {"7zz", "7z"})
@@ -53,8 +60,7 @@ std::map<std::string, std::string> Tree(const std::string& root)
     if (entry.is_directory()) {
       tree[rel] = "/";
     } else {
-      const std::string bytes = ReadAll(entry.path().string());
-      tree[rel] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+      tree[rel] = Fingerprint(ReadAll(entry.path().string()));
     }
   }
   return tree;
@@ -233,6 +239,73 @@ TEST_F(ImageReaders, ImageAtTheNextWritableAddress)
   EXPECT_TRUE(ReadAll(temp.File("b.jpg")) == Content(70000, 9));
   const TRun joliet = Shell("isoinfo -J -N 12000 -i " + session + " -x '/Images/b.jpg;1'");
   EXPECT_TRUE(joliet.Output == Content(70000, 9));
+}
+
+// Every file given is in the image under a name of its own, whatever its name or where it
+// came from, in the eyes of every reader.
+TEST_F(ImageReaders, AwkwardTreesKeepEveryFile)
+{
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;                            // relative paths
+    std::vector<std::pair<std::string, std::string>> links;   // link -> target, relative paths
+    std::vector<std::string> folders;                          // given to the image
+  };
+  const std::string longName(130, 'n'), longerName(200, 'n'), sharedStart(110, 'm');
+  const Case cases[] = {
+      {"case twins", {"src/a.jpg", "src/A.JPG", "src/a.JPG"}, {}, {"src"}},
+      {"long names", {"src/" + longName + ".jpg", "src/" + longerName + ".jpg", "src/" + sharedStart + "1.txt", "src/" + sharedStart + "2.txt"}, {}, {"src"}},
+      {"dot names", {"src/...", "src/sub/....", "src/...../x.txt"}, {}, {"src"}},
+      {"folders merged by case", {"src/Sub/x.jpg", "src/sub/x.jpg", "src/sub/y.jpg", "src/SUB/X.JPG"}, {}, {"src"}},
+      {"same names in two folders", {"one/a.jpg", "one/Images/b.jpg", "two/a.jpg", "two/Images/b.jpg", "two/Images/B.jpg"}, {}, {"one", "two"}},
+      {"links", {"src/a.jpg", "elsewhere/b.jpg", "elsewhere/deep/c.jpg"}, {{"src/link.jpg", "src/a.jpg"}, {"src/linked", "elsewhere"}}, {"src"}},
+  };
+  const std::string sevenZip = SevenZip();
+  ASSERT_NE(sevenZip, "") << "7-Zip is missing";
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = temp.File("case" + std::to_string(++number) + "/");
+    for (size_t i = 0; i < c.files.size(); ++i) WriteFile(base + c.files[i], Content(1000 + i * 3001, static_cast<unsigned>(number * 10 + i)));
+    for (const auto& [link, target] : c.links) fs::create_symlink(base + target, base + link);
+    rig.Burner.ResetLayout(65535, 8191);
+    std::multiset<std::string> expected;
+    for (const std::string& folder : c.folders) {
+      AddFolderTree(rig.Burner, base + folder, "\\");
+      for (const auto& entry : fs::recursive_directory_iterator(base + folder, fs::directory_options::follow_directory_symlink))
+        if (entry.is_regular_file()) expected.insert(Fingerprint(ReadAll(entry.path().string())));
+    }
+    EXPECT_TRUE(rig.Burner.LeftOut.empty());
+    const std::string iso = base + "image.iso";
+    ASSERT_EQ(rig.WriteImage(iso), "");
+
+    const std::map<std::string, std::string> extractors = {
+        {"xorriso", "xorriso -osirrox on -indev " + Quote(iso) + " -extract / "},
+        {"7z", sevenZip + " x -y " + Quote(iso) + " -o"},
+        {"bsdtar", "bsdtar -xf " + Quote(iso) + " -C "},
+    };
+    for (const auto& [reader, command] : extractors) {
+      const std::string out = base + "out-" + reader;
+      fs::create_directories(out);
+      const TRun run = Shell(command + Quote(out));
+      EXPECT_EQ(run.Status, 0) << reader << ": " << run.Output;
+      std::multiset<std::string> found;
+      for (const auto& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file()) found.insert(Fingerprint(ReadAll(entry.path().string())));
+      EXPECT_EQ(found, expected) << reader << ": " << run.Output;
+    }
+    // Both trees, as isoinfo lists them: one line per file or folder, no name twice.
+    for (const char* tree : {"-J", ""}) {
+      const TRun listing = Shell("isoinfo " + std::string(tree) + " -f -i " + Quote(iso));
+      EXPECT_EQ(listing.Status, 0) << listing.Output;
+      std::istringstream in(listing.Output);
+      std::set<std::string> names;
+      size_t lines = 0;
+      for (std::string line; std::getline(in, line); ++lines) names.insert(line);
+      EXPECT_EQ(names.size(), lines) << tree << "\n" << listing.Output;
+      EXPECT_GE(lines, expected.size()) << tree << "\n" << listing.Output;
+    }
+  }
 }
 
 } // namespace

@@ -22,6 +22,7 @@ class THookedPassThrough : public TPassThrough {
   TEmulatedPassThrough Emulated;
   std::function<void()> BeforeWrite;
   int Writes = 0;
+  std::string WriteFailure;  // the system's text of a WRITE that the transport cannot carry out
 
   bool IsCDDrive(char Letter) override { return Emulated.IsCDDrive(Letter); }
   TDriveHandle OpenDrive(char Letter) override { return Emulated.OpenDrive(Letter); }
@@ -34,6 +35,10 @@ class THookedPassThrough : public TPassThrough {
     if (Command.CDB[0] == 0x2A) {
       ++Writes;
       if (BeforeWrite) BeforeWrite();
+      if (!WriteFailure.empty()) {
+        Command.ErrorText = WriteFailure;
+        return false;
+      }
     }
     return Emulated.Execute(Handle, Command);
   }
@@ -157,6 +162,23 @@ TEST_F(PipelineDisc, TestWriteLeavesTheDiscBlank)
   EXPECT_EQ(WriteDisc(), "");
   EXPECT_GT(Drives.Writes, 0);
   EXPECT_TRUE(Drive->Disc()->Blank());
+}
+
+// A "test" on media that cannot simulate would really write: nothing is sent.
+TEST_F(PipelineDisc, TestWriteWhereTheDriveCannotSimulateIsRefused)
+{
+  Insert(TEmulatedMedia::DVDPlusRW);
+  rig.Burner.TestWrite = true;
+  EXPECT_EQ(WriteDisc(), "TEST WRITE NOT POSSIBLE ON DVD+RW IN THIS DRIVE");
+  EXPECT_EQ(Drives.Writes, 0);
+  EXPECT_TRUE(Drive->Disc()->Blank());
+}
+
+TEST_F(PipelineDisc, TransportFailureCarriesTheSystemText)
+{
+  Insert(TEmulatedMedia::CDR);
+  Drives.WriteFailure = "Input/output error";
+  EXPECT_EQ(WriteDisc(), "WRITER ERROR [Input/output error]");
 }
 
 TEST_F(PipelineDisc, AbortBeforeTheDataPhaseWritesNothingAndLeavesTheSessionOpen)

@@ -99,7 +99,7 @@ TEST_F(PipelineImage, UncreatableTargetIsReported)
 {
   AddFile("\\", "a.txt", "x");
   const std::string target = temp.File("no/such/folder/out.iso");
-  EXPECT_EQ(rig.WriteImage(target), "CAN'T CREATE FILE \"" + target + "\"");
+  EXPECT_EQ(rig.WriteImage(target), "CAN'T CREATE FILE \"" + target + "\" [No such file or directory]");
 }
 
 TEST_F(PipelineImage, FailedFileWriteIsAnErrorAndRemovesThePartialImage)
@@ -121,16 +121,44 @@ TEST_F(PipelineImage, FailedFileWriteIsAnErrorAndRemovesThePartialImage)
 #endif
 }
 
-TEST_F(PipelineImage, AbortEndsTheWriteAndKeepsThePartialFile)
+// The image goes into a new file that replaces the old one only when it is complete.
+TEST_F(PipelineImage, FailedOrAbortedWriteLeavesTheOldImageAsItWas)
 {
-  AddFile("\\", "big.bin", Content(40000000, 7));
-  rig.Burner.BuildFileSystem(true);
-  rig.Burner.StartImageFileWrite(temp.File("abort.iso"));
-  rig.Burner.AbortWrite();
-  rig.WaitDone();
-  EXPECT_EQ(rig.Error, "OPERATION ABORTED BY USER");
-  EXPECT_LT(rig.Burner.BytesWritten(), 40000000);
-  EXPECT_TRUE(std::filesystem::exists(temp.File("abort.iso")));
+  const std::string big = Content(40000000, 7);
+  const std::string target = temp.File("out/holiday.iso");
+  for (const std::string what : {"abort", "resized", "disk full", "left out", "complete"}) {
+    SCOPED_TRACE(what);
+    rig.Burner.ResetLayout(65535, 8191);
+    WriteFile(target, "the old image");
+    AddFile("\\", "big.bin", big);
+    const std::string photo = AddFile("\\", "photo.jpg", Content(5000, 5));
+    if (what == "left out") rig.Burner.AddFileToLayout("\\", temp.File("src/missing.jpg"));
+    rig.Burner.BuildFileSystem(true);
+    rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+    if (what == "disk full") {
+      std::signal(SIGXFSZ, SIG_IGN);
+      limit.rlim_cur = 1 << 20;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    rig.Burner.StartImageFileWrite(target);
+    if (what == "abort") rig.Burner.AbortWrite();
+    if (what == "resized") WriteFile(photo, Content(4000, 5));
+    rig.WaitDone();
+    limit.rlim_cur = RLIM_INFINITY;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    rig.DoneCount = 0;
+    if (what == "complete") {
+      EXPECT_EQ(rig.Error, "");
+      EXPECT_EQ(std::filesystem::file_size(target), static_cast<uintmax_t>(rig.Burner.TotalSectors() * 2048));
+    } else {
+      EXPECT_NE(rig.Error, "");
+      EXPECT_EQ(ReadAll(target), "the old image");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.File("out"))) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{target});
+  }
+  EXPECT_EQ(rig.Error, "");
 }
 
 TEST_F(PipelineImage, CacheSizeIsAtLeastTwoMegabytesInWholeSectors)

@@ -351,6 +351,23 @@ TEST_F(CDForm, WrittenCDRWIsErasedOnlyWhenTheUserSaysYes)
   EXPECT_TRUE(NoStagingLeft());
 }
 
+// Where the disc in the writer cannot take a simulated write, the box cannot be ticked: the
+// drive would really write.
+TEST_F(CDForm, TestWriteBoxOnlyWhereTheDiscCanBeSimulated)
+{
+  const std::pair<std::string, bool> cases[] = {{"cd-r", true}, {"dvd-r", true}, {"dvd+rw", false}, {"dvd-ram", false}};
+  for (const auto& [media, possible] : cases) {
+    SCOPED_TRACE(media);
+    UseDrives("E:" + media + ":" + Scratch(media + ".disc"));
+    ASSERT_TRUE(Burner.InitializeASPI(true));
+    SetWriter("E:");
+    Form.reset();
+    Open(Press(QMessageBox::Ok));
+    EXPECT_EQ(Form->cxTestBurn->isEnabled(), possible);
+    EXPECT_FALSE(Form->cxTestBurn->isChecked());
+  }
+}
+
 TEST_F(CDForm, BarShowsTheDiscAgainAfterAnImageWrite)
 {
   Open(SizeAnswer("700", true));

@@ -66,6 +66,16 @@ TEST_F(DiscFolder, AbortOrFailureLeavesNothing)
     EXPECT_NE(std::string(error.what()).find(ImageDir() + "b.jpg"), std::string::npos) << error.what();
   }
   EXPECT_TRUE(Beside().empty());
+
+  // A file the layout could not take: no folder with fewer files.
+  Layout.AddFileToLayout("\\Images", ImageDir() + "gone.jpg");
+  try {
+    WriteLayoutToFolder(Layout, Target().string(), nullptr);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "FILES THAT CAN'T GO INTO THE IMAGE: \"" + ImageDir() + "gone.jpg\" (NO SUCH FILE)");
+  }
+  EXPECT_TRUE(Beside().empty());
 }
 
 } // namespace

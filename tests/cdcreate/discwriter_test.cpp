@@ -120,7 +120,7 @@ TEST_F(DiscWriter, UncreatableImageFileEndsWithItsError)
 {
   Writer.Prepare(Contents(), true, false);
   Writer.StartImageFile(Scratch("no-such-folder/x.iso"));
-  EXPECT_EQ(WaitDone(), "Error: CAN'T CREATE FILE \"" + Scratch("no-such-folder/x.iso") + "\"");
+  EXPECT_EQ(WaitDone(), "Error: CAN'T CREATE FILE \"" + Scratch("no-such-folder/x.iso") + "\" [No such file or directory]");
   EXPECT_TRUE(NoStagingLeft());
 }
 
@@ -138,6 +138,18 @@ TEST_F(DiscWriter, FailedImageWriteLeavesTheOldImageAndNoPartialOne)
   EXPECT_EQ(kept, "the image written last week");
   for (const auto& entry : fs::directory_iterator(fs::path(iso).parent_path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".holiday.iso")) << entry.path();
+}
+
+// A photo file that is gone makes no disc with fewer photos: the write is refused, naming it.
+TEST_F(DiscWriter, MissingPhotoRefusesTheWrite)
+{
+  fs::remove(ImageDir() + "p3.jpg");
+  const std::string iso = Scratch("cd.iso");
+  Writer.Prepare(Contents(), true, false);
+  Writer.StartImageFile(iso);
+  EXPECT_EQ(WaitDone(), "Error: FILES THAT CAN'T GO INTO THE IMAGE: \"" + ImageDir() + "p3.jpg\" (NO SUCH FILE)");
+  EXPECT_FALSE(fs::exists(iso));
+  EXPECT_TRUE(NoStagingLeft());
 }
 
 TEST_F(DiscWriter, DiscOnEmulatedRecorder)

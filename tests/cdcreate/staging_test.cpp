@@ -113,6 +113,9 @@ TEST_F(Staging, StoredNamesNeverLeaveTheirFolders)
   StageCDContents(layout, folder, {"", ViewerFile(), ImageDir(), ThumbDir(), {album.get()}});
   EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Images")), (std::vector<std::string>{"ok.jpg", "ok2.jpg"}));
   EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Thumbs")), (std::vector<std::string>{"ok.jpg", "ok2.jpg"}));
+  // The photo that could not be taken is named, and no disc is written without it.
+  ASSERT_EQ(layout.LeftOut.size(), 1u);
+  EXPECT_EQ(layout.LeftOut[0].Path + " " + layout.LeftOut[0].Reason, ".. NAME LEADS OUT OF THE IMAGE FOLDER");
 }
 
 TEST_F(Staging, FailedWriteNamesTheFile)

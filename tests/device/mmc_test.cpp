@@ -263,6 +263,20 @@ TEST_F(Mmc, CapabilitiesOfADVDRAMWriterWithoutCDSpeeds) {
   EXPECT_EQ(GetBE16(&Device.CapabilitiesPage[20]), 177);
 }
 
+// A drive simulates a write only on CD and DVD-R/-RW media, and only when it says it can; anywhere
+// else a "test" would really write.
+TEST_F(Mmc, TestWriteOnlyWhereTheDriveSimulates) {
+  const std::pair<TDiscType, bool> media[] = {{dtCDR, true},     {dtCDRW, true},       {dtDDCDR, true},   {dtDDCDRW, true},
+                                              {dtDVDR, true},    {dtDVDRW, true},      {dtDVDRWSeq, true}, {dtDVDPlusRW, false},
+                                              {dtDVDRAM, false}, {dtCDROM, false},     {dtUndetermined, false}};
+  for (const auto& [type, simulates] : media) {
+    Device.Capabilities = capWriteCDR | capWriteDVDR | capTestWrite;
+    EXPECT_EQ(Device.CanTestWrite(type), simulates) << DiscTypeName(type);
+    Device.Capabilities = capWriteCDR | capWriteDVDR;
+    EXPECT_FALSE(Device.CanTestWrite(type)) << DiscTypeName(type);
+  }
+}
+
 TEST_F(Mmc, CapabilitiesKeepTheFirstPassWhenTheSecondFails) {
   Answers[0x5A] = [](TCommandRequest& r) {
     if (r.Block.CDB[2] != 0xAA) return CheckCondition(r, 0x05, 0x24, 0x00);

@@ -250,17 +250,25 @@ TEST_F(ImageHeader, AddingFollowsTheDestinationAndNameRules)
   EXPECT_EQ(log.back(), (std::pair<std::string, uint8_t>{"INVALID DESTINATION PATH", 4}));
   EXPECT_EQ(image.AddFileToLayout("\\", temp.File("none.txt")), 255);
   EXPECT_EQ(image.AddFileToLayout("\\", temp.Path()), 255);
+  ASSERT_EQ(image.LeftOut.size(), 2u);
+  EXPECT_EQ(image.LeftOut[0].Path + " " + image.LeftOut[0].Reason, temp.File("none.txt") + " NO SUCH FILE");
+  EXPECT_EQ(image.LeftOut[1].Path + " " + image.LeftOut[1].Reason, temp.Path() + " NOT A FILE");
+  image.LeftOut.clear();
+  // A second file of a name is kept (the image gets an alias for it); the same file again is not.
   EXPECT_EQ(Add("\\", "Photo.JPG", 10, "one"), 1);
   EXPECT_EQ(Add("\\", "photo.jpg", 20, "two"), 1);
-  ASSERT_EQ(image.Root().Entries.size(), 1u);
-  EXPECT_EQ(image.Root().Entries[0]->LongName, "Photo.JPG");
+  EXPECT_EQ(image.AddFileToLayout("\\", temp.Path() + "/two/photo.jpg"), 1);
+  ASSERT_EQ(image.Root().Entries.size(), 2u);
   EXPECT_EQ(image.Root().Entries[0]->ISOLength, 10);
+  EXPECT_EQ(image.Root().Entries[1]->ISOLength, 20);
 
   image.ReplaceFile = true;
   EXPECT_EQ(Add("\\", "PHOTO.jpg", 30, "three"), 1);
-  ASSERT_EQ(image.Root().Entries.size(), 1u);
+  ASSERT_EQ(image.Root().Entries.size(), 2u);
   EXPECT_EQ(image.Root().Entries[0]->LongName, "PHOTO.jpg");
   EXPECT_EQ(image.Root().Entries[0]->ISOLength, 30);
+  image.BuildHeader(0);
+  EXPECT_EQ(image.Root().Entries[1]->LongName, "photo (2).jpg");
 
   EXPECT_EQ(image.FindLayoutDirectory("Images"), nullptr);
   TDEntry* images = image.ForceLayoutDirectory("\\Images");
@@ -278,9 +286,12 @@ TEST_F(ImageHeader, AddingFollowsTheDestinationAndNameRules)
   EXPECT_EQ(Add("\\Images", "Long picture name.jpeg", 7), 1);
   EXPECT_EQ(offered, temp.Path() + "/src/Long picture name.jpeg|Long picture name.jpeg|LONGPI~1.JPE|7|keep");
   EXPECT_EQ(Add("\\Images", "skip.txt", 7), 1);
+  // A name of 128 characters or more is kept too: the image shortens it like any long name.
   EXPECT_EQ(Add("\\Images", std::string(128, 'n') + ".txt", 7), 1);
-  EXPECT_NE(offered.find("|skip"), std::string::npos);
-  EXPECT_EQ(images->Entries.size(), 2u);
+  EXPECT_NE(offered.find("|keep"), std::string::npos);
+  ASSERT_EQ(images->Entries.size(), 3u);
+  EXPECT_EQ(images->Entries[2]->LongName, std::string(128, 'n') + ".txt");
+  EXPECT_TRUE(image.LeftOut.empty());
 }
 
 TEST_F(ImageHeader, LimitsRefuseTheExtraDirectoryOrEntry)
@@ -294,6 +305,10 @@ TEST_F(ImageHeader, LimitsRefuseTheExtraDirectoryOrEntry)
   Add("\\", "3.txt", 1);
   EXPECT_EQ(log.back(), (std::pair<std::string, uint8_t>{"MAXIMUM FILES CAN BE 3", 3}));
   EXPECT_EQ(image.Root().Entries.size(), 3u);
+  // What did not fit is kept in LeftOut, so that no image is written without it.
+  ASSERT_EQ(image.LeftOut.size(), 2u);
+  EXPECT_EQ(image.LeftOut[0].Path + " " + image.LeftOut[0].Reason, "\\B MAXIMUM DIRECTORIES CAN BE 2");
+  EXPECT_EQ(image.LeftOut[1].Path + " " + image.LeftOut[1].Reason, temp.File("src/3.txt") + " MAXIMUM FILES CAN BE 3");
 }
 
 TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
@@ -307,17 +322,20 @@ TEST_F(ImageHeader, CollidingIdentifiersBecomeDistinctAndAreLogged)
   Add("\\", "what;.txt", 1);
   Add("\\", "what_.txt", 1);
   Add("\\", "plain.txt", 1);
+  Add("\\", "...", 1);
   log.clear();
   image.BuildHeader(0);
 
   std::vector<std::string> primary, joliet;
   for (const TFEntry* e : image.Root().Entries) primary.push_back(e->ShortName), joliet.push_back(e->LongName);
+  // A name of dots only reads as a path step to some readers: it gets "_" in both trees.
   EXPECT_EQ(primary, (std::vector<std::string>{"SUMMER_HOLIDA", "SUMMER_HOLI~1", "HOLIDA~1.JPG", "HOLIDA~2.JPG", "_~1.JPG",
-                                               "_~2.JPG", "WHAT_~1.TXT", "WHAT_.TXT", "PLAIN.TXT"}));
+                                               "_~2.JPG", "WHAT_~1.TXT", "WHAT_.TXT", "PLAIN.TXT", "_~1."}));
   EXPECT_EQ(joliet, (std::vector<std::string>{"Summer holiday 2004 Italy", "Summer holiday 2004 Spain", "Holiday picture 1.jpg",
                                               "Holiday picture 2.jpg", "_.jpg", "_ (2).jpg", "what_.txt", "what_ (2).txt",
-                                              "plain.txt"}));
-  EXPECT_EQ(log.size(), 6u);
+                                              "plain.txt", "___"}));
+  EXPECT_EQ(log.size(), 7u);
+  EXPECT_EQ(log.back().first, "NAME \"...\" RECORDED AS \"___\" AND \"_~1.\" IN \\");
   EXPECT_EQ(image.FindLayoutDirectory("\\Summer holiday 2004 Spain")->ShortName, "SUMMER_HOLI~1");
 }
 

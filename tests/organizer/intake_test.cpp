@@ -60,6 +60,21 @@ protected:
     return DayText(std::time(nullptr)) + digits + ".jpg";
   }
 
+  // A window whose one scanner is found only when the test sets FSearchReleased, as a slow
+  // search would be; the search ends with the test in any case.
+  TFakeScanner& CreateFormWithHeldSearch()
+  {
+    auto scanner = std::make_unique<TFakeScanner>();
+    TFakeScanner& fake = *scanner;
+    fake.Devices = {{"epson2:libusb:001:004", "Epson Perfection V39"}};
+    fake.OnSearch = [released = FSearchReleased] {
+      while (!*released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    CreateForm(std::move(scanner));
+    return fake;
+  }
+  ~IntakeTest() override { *FSearchReleased = true; }
+
   // Opens the Scanner menu as far as the window sees it.
   void OpenScannerMenu() { emit Form->ScannerMenu->aboutToShow(); }
   // The source items of the Select Source menu.
@@ -88,6 +103,7 @@ protected:
   }
 
   TTempFolder FOutside;
+  std::shared_ptr<std::atomic<bool>> FSearchReleased = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST_F(IntakeTest, OpenImageLoadsTheChosenFile)
@@ -440,18 +456,7 @@ TEST_F(IntakeTest, SourceMenuListsTheSourcesAndTicksTheChosenOne)
 
 TEST_F(IntakeTest, PreferencesShowTheScannersOnceTheSearchEnds)
 {
-  auto scanner = std::make_unique<TFakeScanner>();
-  TFakeScanner& fake = *scanner;
-  fake.Devices = {{"epson2:libusb:001:004", "Epson Perfection V39"}};
-  auto released = std::make_shared<std::atomic<bool>>(false);
-  fake.OnSearch = [released] {
-    while (!*released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
-  struct TRelease {
-    std::shared_ptr<std::atomic<bool>> Flag;
-    ~TRelease() { *Flag = true; }
-  } release{released};
-  CreateForm(std::move(scanner));
+  TFakeScanner& fake = CreateFormWithHeldSearch();
 
   // The dialog opens at once and says it is looking; the list fills in when the search ends.
   bool looking = false;
@@ -463,7 +468,7 @@ TEST_F(IntakeTest, PreferencesShowTheScannersOnceTheSearchEnds)
     QComboBox& box = *prefs->cbxScanners;
     if (!looking) {
       looking = !box.isEnabled() && box.currentText() == "Looking for scanners...";
-      if (looking) *released = true;
+      if (looking) *FSearchReleased = true;
       return;
     }
     if (!box.isEnabled()) return;
@@ -480,19 +485,7 @@ TEST_F(IntakeTest, PreferencesShowTheScannersOnceTheSearchEnds)
 
 TEST_F(IntakeTest, ScannersAreLookedForOnlyWhenTheMenuOpensAndNeverBlockTheWindow)
 {
-  auto scanner = std::make_unique<TFakeScanner>();
-  TFakeScanner& fake = *scanner;
-  fake.Devices = {{"epson2:libusb:001:004", "Epson Perfection V39"}};
-  // The search waits until the test lets it finish, as a slow one would.
-  auto released = std::make_shared<std::atomic<bool>>(false);
-  fake.OnSearch = [released] {
-    while (!*released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
-  struct TRelease {
-    std::shared_ptr<std::atomic<bool>> Flag;
-    ~TRelease() { *Flag = true; }
-  } release{released};
-  CreateForm(std::move(scanner));
+  TFakeScanner& fake = CreateFormWithHeldSearch();
   EXPECT_EQ(fake.Searches, 0) << "no search at start";
 
   OpenScannerMenu();
@@ -504,7 +497,7 @@ TEST_F(IntakeTest, ScannersAreLookedForOnlyWhenTheMenuOpensAndNeverBlockTheWindo
   Form->A_Scan->trigger();
   EXPECT_TRUE(fake.Asked.empty());
 
-  *released = true;
+  *FSearchReleased = true;
   ASSERT_TRUE(QTest::qWaitFor([this] { return !SourceItems().isEmpty(); }));
   EXPECT_EQ(SourceItems()[0]->text(), "Epson Perfection V39");
   EXPECT_TRUE(SourceItems()[0]->isChecked()) << "a first run takes the first source";

@@ -205,7 +205,7 @@ TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
       {"disc" + base + " -o " + Quote(Iso()) + " --folder " + Quote(temp.File("f")), 2,
        "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},
       {"disc" + base + " -o " + Quote(temp.File("no/such/disc.iso")), 1,
-       "pvdisc: Error: CAN'T CREATE FILE \"" + temp.File("no/such/disc.iso") + "\"\n"},
+       "pvdisc: Error: CAN'T CREATE FILE \"" + temp.File("no/such/disc.iso") + "\" [No such file or directory]\n"},
   };
   for (const Case& c : cases) {
     const TRun run = Run(c.args);

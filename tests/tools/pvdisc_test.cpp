@@ -1,7 +1,14 @@
 // pvdisc as a user runs it: exit codes, messages, images and discs.
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,11 @@ TEST_F(Pvdisc, UsageAndArgumentErrors)
       {"mkiso -o out.iso", 2, "pvdisc: no folder given"},
       {"write folder", 2, "pvdisc: write needs --drive D:"},
       {"mkiso -x", 2, "pvdisc: unknown option -x"},
+      {"drives extra", 2, "pvdisc: unexpected argument extra"},
+      {"drives -o out.iso", 2, "pvdisc: -o does not go with drives"},
+      {"mkiso --drive E: -o out.iso folder", 2, "pvdisc: --drive does not go with mkiso"},
+      {"mkiso --test -o out.iso folder", 2, "pvdisc: --test does not go with mkiso"},
+      {"write --drive E:x folder", 2, "pvdisc: write needs --drive D:"},
   };
   for (const Case& c : cases) {
     const TRun run = Run(c.args);
@@ -53,7 +65,7 @@ TEST_F(Pvdisc, MkisoMergesTheFoldersUnderTheRoot)
   EXPECT_EQ(ReadAll(out + "/autorun.inf"), "[autorun]\r\n");
   EXPECT_EQ(ReadAll(out + "/Images/a.jpg"), std::string(5000, 'a'));
   EXPECT_EQ(ReadAll(out + "/Images/b.jpg"), std::string(7000, 'b'));
-  EXPECT_FALSE(fs::exists(out + "/Images/A.JPG"));
+  EXPECT_EQ(ReadAll(out + "/Images/A (2).JPG"), "a second file of the same name");
   const std::string iso = ReadAll(temp.File("out.iso"));
   EXPECT_EQ(iso.substr(16 * 2048 + 40, 32), "Holiday 2004" + std::string(20, ' '));
 }
@@ -66,7 +78,7 @@ TEST_F(Pvdisc, MkisoFailuresGiveOneLineAndAnExitCode)
   EXPECT_EQ(run.Output.rfind("pvdisc: can't read folder \"" + temp.File("missing") + "\"", 0), 0u) << run.Output;
   run = Run("mkiso -o " + temp.File("no/such/out.iso") + " " + temp.File("src"));
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Output, "pvdisc: CAN'T CREATE FILE \"" + temp.File("no/such/out.iso") + "\"\n");
+  EXPECT_EQ(run.Output, "pvdisc: CAN'T CREATE FILE \"" + temp.File("no/such/out.iso") + "\" [No such file or directory]\n");
 }
 
 TEST_F(Pvdisc, DrivesListsTheEmulatedRecorder)
@@ -162,6 +174,108 @@ TEST_F(Pvdisc, BlankRefusesOtherDiscsAndBadArguments)
     EXPECT_EQ(run.Output.rfind(c.text, 0), 0u) << c.args << ": " << run.Output;
   }
   EXPECT_FALSE(fs::exists(temp.File("disc.bin.state")));
+}
+
+TEST_F(Pvdisc, MkisoLeavesOutTheImageInsideTheFolderAndRefusesLoops)
+{
+  Write("src/a.jpg", "a");
+  const std::string iso = temp.File("src/out.iso");
+  ASSERT_EQ(Run("mkiso -o " + iso + " " + temp.File("src")).Status, 0);
+  // The second run finds the first image in the folder it reads.
+  TRun run = Run("mkiso -o " + iso + " " + temp.File("src"));
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_NE(run.Output.find("pvdisc: LEFT OUT \"" + iso + "\": IT IS THE IMAGE BEING WRITTEN"), std::string::npos) << run.Output;
+  EXPECT_EQ(ReadAll(iso).find("OUT.ISO"), std::string::npos);
+
+  const std::string before = ReadAll(iso);
+  fs::create_directory_symlink(temp.File("src"), temp.File("src/again"));
+  run = Run("mkiso -o " + iso + " " + temp.File("src"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Output, "pvdisc: link \"" + temp.File("src/again") + "\" leads back to \"" + temp.File("src") + "\", a loop\n");
+  EXPECT_TRUE(ReadAll(iso) == before);
+}
+
+// Whether the process has its own handlers for SIGINT and SIGTERM yet (it may still be loading).
+bool Listens(pid_t Process)
+{
+  std::ifstream status("/proc/" + std::to_string(Process) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:")) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long both = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+      return (caught & both) == both;
+    }
+  return false;
+}
+
+// Ctrl-C or SIGTERM, whenever it comes: either the image is complete or the old one is left
+// byte for byte, and an abort says so in its exit code and one line.
+TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
+{
+  for (int i = 0; i < 40; ++i) Write("src/photo" + std::to_string(i) + ".jpg", std::string(1000000 + i, static_cast<char>('a' + i % 26)));
+  const std::string iso = temp.File("out.iso"), errors = temp.File("errors.txt");
+  Write("out.iso", "the old image");
+  const std::pair<int, int> cases[] = {{0, SIGINT}, {0, SIGTERM}, {30, SIGINT}, {100, SIGTERM}, {300, SIGINT}, {1000, SIGTERM}};
+  for (const auto& [delayMs, signal] : cases) {
+    SCOPED_TRACE(std::to_string(delayMs) + " ms, signal " + std::to_string(signal));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      ::dup2(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+      ::execl(PV_BIN_DIR "/pvdisc", "pvdisc", "mkiso", "-o", iso.c_str(), temp.File("src").c_str(), nullptr);
+      ::_exit(127);
+    }
+    // The delay counts from the moment pvdisc listens: the stages are scanning, building, writing.
+    for (int waited = 0; !Listens(child) && waited < 30000; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::string image = ReadAll(iso);
+    if (delayMs == 0 || WEXITSTATUS(status) != 0) {
+      EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+      EXPECT_EQ(ReadAll(errors), "pvdisc: aborted\n");
+      EXPECT_EQ(image, "the old image");
+    } else {
+      EXPECT_GT(image.size(), 40000000u);
+      Write("out.iso", "the old image");
+    }
+    for (const auto& entry : fs::directory_iterator(temp.Path()))
+      EXPECT_TRUE(entry.path() == iso || entry.path() == errors || entry.path() == temp.File("src")) << entry.path();
+  }
+}
+
+// A drive that never finishes its flush: Ctrl-C ends the wait at once instead of after minutes.
+TEST_F(Pvdisc, InterruptEndsTheWaitForTheDrive)
+{
+  Write("src/photo.jpg", std::string(300000, 'p'));
+  const TRun run = Run("write --drive E: " + temp.File("src"),
+                       "PICTORVALE_EMULATED_DRIVE='E:cd-r:" + temp.File("disc.bin") + ":fail=busy' timeout --preserve-status -k 60 -s INT 5");
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(run.Output, "pvdisc: aborted\n");
+}
+
+TEST_F(Pvdisc, TestWriteWhereTheDriveWouldReallyWriteIsRefused)
+{
+  Write("src/photo.jpg", std::string(300000, 'p'));
+  const std::string src = temp.File("src");
+  for (const std::string media : {"dvd+rw", "dvd-ram"}) {
+    SCOPED_TRACE(media);
+    const std::string disc = temp.File("disc.bin");
+    fs::remove(disc);
+    fs::remove(disc + ".state");
+    // An earlier disc that a "test" would overwrite.
+    Write("old/old.txt", "the earlier disc");
+    ASSERT_EQ(Run("write --drive E: " + temp.File("old"), Emulated(media)).Status, 0);
+    const std::string before = ReadAll(disc) + ReadAll(disc + ".state");
+    const TRun run = Run("write --drive E: --test " + src, Emulated(media));
+    EXPECT_EQ(run.Status, 1);
+    const std::string name = media == "dvd+rw" ? "DVD+RW" : "DVD-RAM";
+    EXPECT_EQ(run.Output, "pvdisc: test write not possible on the " + name + " in drive E: (the drive would really write)\n");
+    EXPECT_TRUE(ReadAll(disc) + ReadAll(disc + ".state") == before);
+  }
 }
 
 } // namespace
