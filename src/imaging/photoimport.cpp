@@ -188,31 +188,93 @@ TImportedPhoto ReadWebp(std::string_view bytes, const std::string& name, std::in
 struct TTiffClose {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
+using TTiffHandle = std::unique_ptr<TIFF, TTiffClose>;
 
-TImportedPhoto ReadTiff(const std::string& fileName, std::int64_t maxPixels)
+struct TTiffOptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+// The picture is checked against the pixel limit before it is decoded; libtiff's own buffers
+// (strips, tiles, tag arrays) are bounded as well, by what a picture of that many pixels at 16
+// bits per sample with alpha needs, so a file that claims absurd samples or strips is refused.
+std::unique_ptr<TIFFOpenOptions, TTiffOptionsFree> TiffOptions(std::int64_t maxPixels)
 {
-  // libtiff reports through process-wide handlers; the error below names the file instead.
+  // libtiff reports through process-wide handlers; the errors below name the file instead.
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
-  const std::unique_ptr<TIFF, TTiffClose> tif(TIFFOpen(fileName.c_str(), "r"));
-  if (!tif) throw EImageError(fileName, "TIFF: the file is damaged");
+  std::unique_ptr<TIFFOpenOptions, TTiffOptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) throw std::bad_alloc();
+  constexpr std::int64_t least = std::int64_t(64) * 1024 * 1024;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(std::max(least, std::min(maxPixels, INT64_MAX / 8) * 8)));
+  return options;
+}
+
+// Bytes in memory as a read-only TIFF file.
+struct TTiffMemory {
+  std::string_view Bytes;
+  std::uint64_t Position = 0;
+
+  static tmsize_t Read(thandle_t handle, void* buffer, tmsize_t size)
+  {
+    auto* self = static_cast<TTiffMemory*>(handle);
+    if (size < 0 || self->Position >= self->Bytes.size()) return 0;
+    const std::size_t n = std::min<std::uint64_t>(std::uint64_t(size), self->Bytes.size() - self->Position);
+    std::memcpy(buffer, self->Bytes.data() + self->Position, n);
+    self->Position += n;
+    return tmsize_t(n);
+  }
+  static tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+  static toff_t Seek(thandle_t handle, toff_t offset, int whence)
+  {
+    auto* self = static_cast<TTiffMemory*>(handle);
+    const std::uint64_t base = whence == SEEK_CUR ? self->Position : whence == SEEK_END ? self->Bytes.size() : 0;
+    // Offsets past the end are allowed, as in a file; reads there find nothing.
+    if (offset > UINT64_MAX - base) return toff_t(-1);
+    self->Position = base + offset;
+    return self->Position;
+  }
+  static int Close(thandle_t) { return 0; }
+  static toff_t Size(thandle_t handle) { return static_cast<TTiffMemory*>(handle)->Bytes.size(); }
+  static int Map(thandle_t, void**, toff_t*) { return 0; }
+  static void Unmap(thandle_t, void*, toff_t) {}
+};
+
+TImportedPhoto DecodeTiff(TIFF* tif, const std::string& name, std::int64_t maxPixels)
+{
+  if (!tif) throw EImageError(name, "TIFF: the file is damaged");
   uint32_t width = 0, height = 0;
-  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-  CheckSize(fileName, width, height, maxPixels);
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  CheckSize(name, width, height, maxPixels);
   std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[std::size_t(width) * height]);
-  if (!raster) throw EImageError(fileName, "not enough memory for the picture");
+  if (!raster) throw EImageError(name, "not enough memory for the picture");
   // Turned as the TIFF's own orientation tag says, whatever the bits per sample.
-  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
-    throw EImageError(fileName, "TIFF: the picture could not be decoded");
+  if (!TIFFReadRGBAImageOriented(tif, width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
+    throw EImageError(name, "TIFF: the picture could not be decoded");
   TImportedPhoto photo{FromRows(reinterpret_cast<const unsigned char*>(raster.get()), int(width), int(height),
                                 std::size_t(width) * 4, 0, 1, 2, 3),
                        {}};
   uint32_t iccSize = 0;
   void* icc = nullptr;
-  if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
     AddIcc(photo.Metadata, std::string_view(static_cast<const char*>(icc), iccSize));
   return photo;
+}
+
+TImportedPhoto ReadTiffFile(const std::string& fileName, std::int64_t maxPixels)
+{
+  const TTiffHandle tif(TIFFOpenExt(fileName.c_str(), "r", TiffOptions(maxPixels).get()));
+  return DecodeTiff(tif.get(), fileName, maxPixels);
+}
+
+TImportedPhoto ReadTiff(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
+{
+  TTiffMemory memory{bytes};
+  // "m": no memory mapping, the bytes are read through the functions above.
+  const TTiffHandle tif(TIFFClientOpenExt(name.c_str(), "rm", &memory, TTiffMemory::Read, TTiffMemory::Write,
+                                          TTiffMemory::Seek, TTiffMemory::Close, TTiffMemory::Size, TTiffMemory::Map,
+                                          TTiffMemory::Unmap, TiffOptions(maxPixels).get()));
+  return DecodeTiff(tif.get(), name, maxPixels);
 }
 
 } // namespace
@@ -272,6 +334,7 @@ TImportedPhoto ImportPhotoFromMemory(std::string_view bytes, const std::string& 
   case ikHeif: return ReadHeif(bytes, name, maxPixels);
   case ikPng: return ReadPng(bytes, name, maxPixels);
   case ikWebp: return ReadWebp(bytes, name, maxPixels);
+  case ikTiff: return ReadTiff(bytes, name, maxPixels);
   default: break;
   }
   throw EImageError(name, "Pictorvale cannot read " + ImageKindName(kind, name) +
@@ -280,7 +343,8 @@ TImportedPhoto ImportPhotoFromMemory(std::string_view bytes, const std::string& 
 
 TImportedPhoto ImportPhoto(const std::string& fileName, std::int64_t maxPixels)
 {
-  if (ImageKindOf(fileName) == ikTiff) return ReadTiff(fileName, maxPixels);
+  // A TIFF is read where it lies: scans can be far larger than the picture kept of them.
+  if (ImageKindOf(fileName) == ikTiff) return ReadTiffFile(fileName, maxPixels);
   std::string bytes;
   if (!ReadWholeFile(fileName, bytes)) throw EImageError(fileName, std::strerror(errno));
   return ImportPhotoFromMemory(bytes, fileName, maxPixels);

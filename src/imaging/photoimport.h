@@ -33,7 +33,7 @@ struct TImportedPhoto {
 // Reads a HEIC, PNG, WebP or TIFF file. Throws EImageError naming the file, and its kind when
 // it is one that cannot be read.
 TImportedPhoto ImportPhoto(const std::string& fileName, std::int64_t maxPixels = MaxBitmapPixels);
-// Same for bytes already in memory (not TIFF); name only labels the errors.
+// Same for bytes already in memory; name only labels the errors.
 TImportedPhoto ImportPhotoFromMemory(std::string_view bytes, const std::string& name,
                                      std::int64_t maxPixels = MaxBitmapPixels);
 

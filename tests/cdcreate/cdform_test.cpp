@@ -32,6 +32,13 @@
 namespace pv {
 namespace {
 
+std::string Contents(const std::string& file)
+{
+  std::string bytes;
+  EXPECT_TRUE(ReadWholeFile(file, bytes)) << file;
+  return bytes;
+}
+
 class CDForm : public CDFixture {
 protected:
   CDForm()
@@ -309,6 +316,39 @@ TEST_F(CDForm, WritesADiscOnTheConfiguredWriter)
   EXPECT_EQ(Form->Capacity(), 0u);
   EXPECT_EQ(Message(), "The disc in drive E: is not blank.");
   EXPECT_GT(Form->FProgress->maximum(), Form->FProgress->minimum());
+}
+
+TEST_F(CDForm, WrittenCDRWIsErasedOnlyWhenTheUserSaysYes)
+{
+  TEmulatedPassThrough& drives = UseDrives("E:cd-rw:" + Scratch("rw.disc"));
+  ASSERT_TRUE(Burner.InitializeASPI(true));
+  SetWriter("E:");
+  Open(Press(QMessageBox::Ok));
+  Form->btnCopyAll->click();
+  Form->edTitle->setText("First");
+  ASSERT_EQ(Write(), "CD created.");
+  ASSERT_EQ(IsoFile(Scratch("rw.disc"), "/title.txt"), "First\r\n");
+  const std::string written = Contents(Scratch("rw.disc")), record = Contents(Scratch("rw.disc.state"));
+
+  // No: the written disc stays as it is, and nothing is written.
+  Form->edTitle->setText("Second");
+  drives.DriveOf('E')->CloseTray();
+  AnswerNext(Press(QMessageBox::No));
+  EXPECT_EQ(Write(), "");
+  EXPECT_EQ(Asked.back(), "Pictorvale: The CD-RW is not blank. Erase it and write the new CD?");
+  EXPECT_TRUE(Contents(Scratch("rw.disc")) == written);
+  EXPECT_EQ(Contents(Scratch("rw.disc.state")), record);
+  EXPECT_TRUE(NoStagingLeft());
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+
+  // Yes: erased, then the new disc is written.
+  const size_t asked = Asked.size();
+  AnswerNext(Press(QMessageBox::Yes));
+  EXPECT_EQ(Write(), "CD created.");
+  ASSERT_EQ(Asked.size(), asked + 1);
+  EXPECT_EQ(Asked.back(), "Pictorvale: The CD-RW is not blank. Erase it and write the new CD?");
+  EXPECT_EQ(IsoFile(Scratch("rw.disc"), "/title.txt"), "Second\r\n");
+  EXPECT_TRUE(NoStagingLeft());
 }
 
 // Where the disc in the writer cannot take a simulated write, the box cannot be ticked: the

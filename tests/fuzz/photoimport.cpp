@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the HEIC, PNG and WebP readers: each either reads a picture or
+// Feeds arbitrary bytes to the HEIC, PNG, WebP and TIFF readers: each either reads a picture or
 // throws EImageError.
 #include "imaging/imageerror.h"
 #include "imaging/photoimport.h"

@@ -116,6 +116,68 @@ TEST_F(Pvdisc, WriteMakesTheSameDiscAsTheImageAndRefusesAFullDisc)
   EXPECT_EQ(run.Output, "pvdisc: no CD/DVD drive Q:\n");
 }
 
+TEST_F(Pvdisc, BlankErasesAWrittenCDRWForANewWrite)
+{
+  Write("old/photo.jpg", std::string(300000, 'o'));
+  Write("new/photo.jpg", std::string(200000, 'n'));
+  ASSERT_EQ(Run("mkiso -o " + temp.File("new.iso") + " " + temp.File("new")).Status, 0);
+  for (const char* mode : {"", " --full"}) {
+    fs::remove(temp.File("disc.bin"));
+    fs::remove(temp.File("disc.bin.state"));
+    ASSERT_EQ(Run("write --drive E: " + temp.File("old"), Emulated("cd-rw")).Status, 0) << mode;
+    // The closed disc takes nothing more until it is erased.
+    EXPECT_EQ(Run("write --drive E: " + temp.File("new"), Emulated("cd-rw")).Output, "pvdisc: Not enough free space on CD!\n");
+
+    TRun run = Run(std::string("blank --drive e:") + mode, Emulated("cd-rw"));
+    EXPECT_EQ(run.Status, 0) << mode << ": " << run.Output;
+    EXPECT_EQ(run.Output, "CD-RW erased.\n") << mode;
+    run = Run("write --drive E: " + temp.File("new"), Emulated("cd-rw"));
+    EXPECT_EQ(run.Status, 0) << mode << ": " << run.Output;
+    EXPECT_EQ(run.Output, "CD created.\n") << mode;
+    const std::string image = ReadAll(temp.File("new.iso"));
+    EXPECT_TRUE(ReadAll(temp.File("disc.bin")).substr(0, image.size()) == image) << mode;
+  }
+}
+
+TEST_F(Pvdisc, BlankRefusesOtherDiscsAndBadArguments)
+{
+  // A written CD-R and an unwritten DVD+RW: refused, and the disc file and the drive's record of
+  // the disc stay as they were.
+  Write("src/photo.jpg", std::string(100000, 'p'));
+  ASSERT_EQ(Run("write --drive E: " + temp.File("src"), Emulated("cd-r")).Status, 0);
+  for (const char* media : {"cd-r", "dvd+rw"}) {
+    const std::string disc = ReadAll(temp.File("disc.bin")), state = ReadAll(temp.File("disc.bin.state"));
+    const TRun run = Run("blank --drive E: --full", Emulated(media));
+    EXPECT_EQ(run.Status, 1) << media;
+    EXPECT_EQ(run.Output, "pvdisc: the disc in drive E: is no CD-RW\n") << media;
+    EXPECT_TRUE(ReadAll(temp.File("disc.bin")) == disc) << media;
+    EXPECT_EQ(ReadAll(temp.File("disc.bin.state")), state) << media;
+    fs::remove(temp.File("disc.bin"));
+    fs::remove(temp.File("disc.bin.state"));
+  }
+
+  struct Case {
+    std::string args;
+    std::string environment;
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"blank", Emulated("cd-rw"), 2, "pvdisc: blank needs --drive D:\n\nUsage: pvdisc drives"},
+      {"blank --drive 1:", Emulated("cd-rw"), 2, "pvdisc: blank needs --drive D:\n\nUsage: pvdisc drives"},
+      {"blank --drive E: " + temp.File("src"), Emulated("cd-rw"), 2, "pvdisc: blank takes no folders\n\nUsage:"},
+      {"blank --drive", Emulated("cd-rw"), 2, "pvdisc: --drive needs a value\n\nUsage:"},
+      {"blank --drive Q:", Emulated("cd-rw"), 1, "pvdisc: no CD/DVD drive Q:\n"},
+      {"blank --drive E:", "PICTORVALE_EMULATED_DRIVE=", 1, "pvdisc: no CD/DVD drive E:\n"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = Run(c.args, c.environment);
+    EXPECT_EQ(run.Status, c.status) << c.args;
+    EXPECT_EQ(run.Output.rfind(c.text, 0), 0u) << c.args << ": " << run.Output;
+  }
+  EXPECT_FALSE(fs::exists(temp.File("disc.bin.state")));
+}
+
 TEST_F(Pvdisc, MkisoLeavesOutTheImageInsideTheFolderAndRefusesLoops)
 {
   Write("src/a.jpg", "a");
