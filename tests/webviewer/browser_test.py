@@ -89,6 +89,10 @@ class Viewer(unittest.TestCase):
         # The page must not have asked anything of the user (the caption's alert, for one).
         self.addCleanup(self.assertNoAlert)
         self.addCleanup(self.assertConsoleClean)
+        # A busy machine may still be building the page: the thumbnails exist only once the
+        # albums are listed.
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
+            "return document.readyState === 'complete' && document.querySelectorAll('#albums option').length > 0"))
         self.wait_for_images("#thumbs img")
 
     def assertConsoleClean(self):
