@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace pv;
@@ -32,6 +33,28 @@ constexpr int PhotoCount = 64;
 constexpr size_t PhotoSize = 3 * 1024 * 1024 + 1234;
 
 // A folder made once per run under the temporary folder, removed when the run ends.
+// A burner whose writes report their end through this thread's dispatcher.
+struct TWriteRig {
+  TQueueDispatcher Dispatcher;
+  TDiscBurner Burner;
+  bool Done = false;
+  std::string Error;
+
+  TWriteRig()
+  {
+    Burner.Dispatcher = &Dispatcher;
+    Burner.OnWriteDone = [this](TDiscBurner*, const std::string& text) { Done = true, Error = text; };
+  }
+
+  // Waits for the end of a write that started; its error text, empty on success.
+  std::string Wait(bool started)
+  {
+    while (started && !Done) Dispatcher.RunPending(std::chrono::milliseconds(100));
+    Done = false;
+    return std::exchange(Error, {});
+  }
+};
+
 struct TBenchFolder {
   fs::path Path;
   explicit TBenchFolder(const std::string& name) : Path(fs::temp_directory_path() / name) { fs::create_directories(Path); }
@@ -85,20 +108,14 @@ BENCHMARK(BM_BuildHeader)->Unit(benchmark::kMillisecond);
 void BM_ImageFileWrite(benchmark::State& state)
 {
   const std::string target = (fs::temp_directory_path() / "pvbench-image.iso").string();
-  TQueueDispatcher dispatcher;
-  TDiscBurner burner;
-  burner.Dispatcher = &dispatcher;
-  bool done = false;
-  std::string error;
-  burner.OnWriteDone = [&](TDiscBurner*, const std::string& text) { done = true, error = text; };
+  TWriteRig rig;
+  TDiscBurner& burner = rig.Burner;
   PhotoFolder();
   for (auto _ : state) {
     burner.ResetLayout(65535, 8191);
     AddFolderTree(burner, PhotoFolder(), "\\");
     burner.BuildFileSystem(true);
-    done = false;
-    burner.StartImageFileWrite(target);
-    while (!done) dispatcher.RunPending(std::chrono::milliseconds(100));
+    const std::string error = rig.Wait(burner.StartImageFileWrite(target));
     if (!error.empty()) state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(state.iterations() * burner.BytesWritten());
@@ -157,12 +174,8 @@ void BM_SlowDriveUnderLoad(benchmark::State& state)
   TSlowPassThrough drives;
   drives.Emulated.AddDrive('E', std::make_unique<TEmulatedDrive>(TEmulatedMedia::DVDR, disc.string()));
   SetPassThrough(&drives);
-  TQueueDispatcher dispatcher;
-  TDiscBurner burner;
-  burner.Dispatcher = &dispatcher;
-  bool done = false;
-  std::string error;
-  burner.OnWriteDone = [&](TDiscBurner*, const std::string& text) { done = true, error = text; };
+  TWriteRig rig;
+  TDiscBurner& burner = rig.Burner;
   if (!burner.InitializeASPI(true) || !burner.SelectDriveLetter('E')) state.SkipWithError("no emulated drive");
   burner.FinalizeDisc = true;
   std::vector<fs::path> photos(fs::directory_iterator(PhotoFolder()), {});
@@ -173,14 +186,12 @@ void BM_SlowDriveUnderLoad(benchmark::State& state)
   std::vector<std::thread> busy;
   for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
     busy.emplace_back([&stop] {
-      for (volatile uint64_t n = 0; !stop; n = n + 1) {
-      }
+      volatile uint64_t spins = 0;
+      while (!stop) spins = spins + 1;
     });
   for (auto _ : state) {
     burner.BuildFileSystem(false);
-    done = false;
-    if (burner.StartDiscWrite())
-      while (!done) dispatcher.RunPending(std::chrono::milliseconds(100));
+    const std::string error = rig.Wait(burner.StartDiscWrite());
     if (!error.empty()) state.SkipWithError(error.c_str());
   }
   stop = true;
