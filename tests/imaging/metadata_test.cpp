@@ -18,18 +18,6 @@ namespace pv {
 
 namespace {
 
-// Mean difference per channel, for pictures that went through JPEG compression.
-double MeanDifference(const TBitmap32& a, const TBitmap32& b)
-{
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return 1e9;
-  double sum = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      for (int shift = 0; shift < 24; shift += 8)
-        sum += std::abs(int((a.Pixel(x, y) >> shift) & 0xFF) - int((b.Pixel(x, y) >> shift) & 0xFF));
-  return sum / (3.0 * double(a.PixelCount()));
-}
-
 TBitmap32 Oriented(TBitmap32 b, TOrientation o)
 {
   ApplyOrientation(b, o);
@@ -86,7 +74,7 @@ TEST(Metadata, PhonePhotoIsShownUprightWithItsDateAndCamera)
   TTempFolder folder;
   const std::string file = folder.File("phone.jpg");
   WritePhonePhoto(file);
-  EXPECT_LT(MeanDifference(LoadJpeg(file), PhoneUpright()), 3.0);
+  EXPECT_LT(Difference(LoadJpeg(file), PhoneUpright()).Mean, 3.0);
 
   const TPhotoSource source = ReadPhotoSource(file);
   EXPECT_EQ(source.Exif.Orientation, 6);
@@ -133,7 +121,7 @@ TEST(Metadata, EditedPhotoKeepsItsMetadataUprightWithoutThumbnail)
   EXPECT_GE(changed, 2);
   EXPECT_LE(changed, 5);
   EXPECT_NE(newExif.find("N"), std::string::npos);  // GPS stays
-  EXPECT_LT(MeanDifference(LoadJpeg(file), PhoneUpright()), 4.0);
+  EXPECT_LT(Difference(LoadJpeg(file), PhoneUpright()).Mean, 4.0);
 }
 
 TEST(Metadata, TurnOnlyEditIsLosslessWhereTheSizeAllows)
@@ -155,7 +143,7 @@ TEST(Metadata, TurnOnlyEditIsLosslessWhereTheSizeAllows)
   ASSERT_TRUE(TurnJpegLosslessly(original, orRotate180, turned));
   ASSERT_TRUE(ReadWholeFile(folder.File("turned.jpg"), saved));
   EXPECT_EQ(saved, WithSegments(turned, source.Metadata));
-  EXPECT_LT(MeanDifference(LoadJpeg(folder.File("turned.jpg")), Oriented(PhoneUpright(), orRotate90)), 3.0);
+  EXPECT_LT(Difference(LoadJpeg(folder.File("turned.jpg")), Oriented(PhoneUpright(), orRotate90)).Mean, 3.0);
   EXPECT_EQ(ReadPhotoSource(folder.File("turned.jpg")).Exif.Orientation, 1);
 }
 
@@ -175,7 +163,7 @@ TEST(Metadata, TurnOfAPartialBlockSizeIsReencoded)
   RotateQuarter(picture, picture, qtRight);
   source.Turned(orRotate90);
   SavePhoto(picture, file, 95, source);
-  EXPECT_LT(MeanDifference(LoadJpeg(file), Oriented(stored, orRotate90)), 3.0);
+  EXPECT_LT(Difference(LoadJpeg(file), Oriented(stored, orRotate90)).Mean, 3.0);
   EXPECT_EQ(ReadMetadataSegmentsFromFile(file).size(), 4u);
 }
 

@@ -6,6 +6,7 @@
 #include "imaging/jpegfile.h"
 #include "imaging/photofile.h"
 #include "phonephoto.h"
+#include "testimages.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,6 @@ extern "C" const char* __lsan_default_suppressions()
 namespace pv {
 
 namespace {
-
-int MaxDifference(const TBitmap32& a, const TBitmap32& b)
-{
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return 1000;
-  int worst = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(int((a.Pixel(x, y) >> shift) & 0xFF) - int((b.Pixel(x, y) >> shift) & 0xFF)));
-  return worst;
-}
 
 std::string IccProfile()
 {
@@ -131,7 +121,7 @@ TEST(PhotoImport, HeicStandsUprightAndKeepsItsExifAndProfile)
   EXPECT_EQ(ImageKindOf(folder.File("phone.heic")), ikHeif);
 
   ConvertToJpeg(folder.File("phone.heic"), folder.File("phone.jpg"), 95);
-  EXPECT_LT(MaxDifference(LoadJpeg(folder.File("phone.jpg")), PhoneUpright()), 24);
+  EXPECT_LT(Difference(LoadJpeg(folder.File("phone.jpg")), PhoneUpright()).Max, 24);
   const TPhotoSource converted = ReadPhotoSource(folder.File("phone.jpg"));
   // The pixels were turned when decoding, so the EXIF must not turn them again.
   EXPECT_EQ(converted.Exif.Orientation, 1);

@@ -456,7 +456,7 @@ TEST_F(IntakeTest, SourceMenuListsTheSourcesAndTicksTheChosenOne)
 
 TEST_F(IntakeTest, PreferencesShowTheScannersOnceTheSearchEnds)
 {
-  TFakeScanner& fake = CreateFormWithHeldSearch();
+  CreateFormWithHeldSearch();
 
   // The dialog opens at once and says it is looking; the list fills in when the search ends.
   bool looking = false;

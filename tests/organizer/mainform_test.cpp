@@ -230,7 +230,7 @@ TEST_F(OrganizerTest, WindowsAlbumShowsItsTextsAndSavesBackByteIdentical)
   // Looked at, renamed to the same text, its properties confirmed unchanged: nothing changes.
   Album(0)->setText(0, Album(0)->text(0));
   Tree().setCurrentItem(Photo(0, 0));
-  AnswerNext([this](QWidget* dialog) {
+  AnswerNext([](QWidget* dialog) {
     auto* form = qobject_cast<TPhotoForm*>(dialog);
     ASSERT_NE(form, nullptr);
     form->btnOk->click();
