@@ -2,50 +2,16 @@
 
 #include <set>
 
+#include "platform/utf8.h"
+
 namespace pv {
 
 namespace {
 
-// Decodes one UTF-8 sequence at Text[i]; returns the code point or -1 for a stray byte, and
-// moves i past what it used.
-long DecodeChar(const std::string& Text, size_t& i)
-{
-  const auto lead = static_cast<unsigned char>(Text[i++]);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
-  if (extra < 0 || lead >= 0xF8) return -1;
-  long code = lead & (0x3F >> extra);
-  const size_t start = i;
-  for (int k = 0; k < extra; ++k) {
-    if (i >= Text.size() || (static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80) {
-      i = start;
-      return -1;
-    }
-    code = code << 6 | (static_cast<unsigned char>(Text[i++]) & 0x3F);
-  }
-  static const long minimum[] = {0, 0x80, 0x800, 0x10000};
-  if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    i = start;
-    return -1;
-  }
-  return code;
-}
-
 std::string Utf8(const std::u16string& Text)
 {
   std::string result;
-  for (const char16_t c : Text) {
-    if (c < 0x80) {
-      result += static_cast<char>(c);
-    } else if (c < 0x800) {
-      result += static_cast<char>(0xC0 | c >> 6);
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      result += static_cast<char>(0xE0 | c >> 12);
-      result += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (const char16_t c : Text) AppendUtf8(result, c);
   return result;
 }
 
@@ -127,7 +93,7 @@ std::u16string NextNumbered(const std::u16string& id, bool isFile, const std::se
 size_t CharacterCount(const std::string& Text)
 {
   size_t count = 0;
-  for (size_t i = 0; i < Text.size(); ++count) DecodeChar(Text, i);
+  for (size_t i = 0; i < Text.size(); ++count) DecodeUtf8(Text, i);
   return count;
 }
 
@@ -135,7 +101,7 @@ std::u16string JolietChars(const std::string& Name)
 {
   std::u16string result;
   for (size_t i = 0; i < Name.size();) {
-    const long code = DecodeChar(Name, i);
+    const long code = DecodeUtf8(Name, i);
     const bool refused = code < 0x20 || code > 0xFFFF || std::u16string_view(u"*/:;?\\").find(static_cast<char16_t>(code)) != std::u16string_view::npos;
     result += refused ? u'_' : static_cast<char16_t>(code);
   }

@@ -7,8 +7,6 @@
 
 namespace pv {
 
-bool IsValidUtf8(std::string_view bytes);
-
 // The stored text as UTF-8: itself when it is valid UTF-8, else read as Windows-1252.
 std::string StoredTextUtf8(std::string_view stored);
 
