@@ -122,12 +122,9 @@ class SaneTest : public testing::Test {
 protected:
   static void SetUpTestSuite()
   {
-    static TTempFolder config;
-    std::ofstream(config.Path() + "/dll.conf") << "test\n";
-    // A slow device, so a scan can be cancelled while it reads: 4 KB per read, 1 ms after each.
-    std::ofstream(config.Path() + "/test.conf")
-        << "read-limit true\nread-limit-size 4096\nread-delay true\nread-delay-duration 1000\n";
-    ::setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
+    std::ofstream(Config.Path() + "/dll.conf") << "test\n";
+    SetReaderDelay(1000);
+    ::setenv("SANE_CONFIG_DIR", Config.Path().c_str(), 1);
     // The backend stays loaded after sane_exit, so a leak inside it is reported under its own
     // name, which the suppression below knows. It lies in sane/ beside libsane.
     Dl_info libsane{};
@@ -135,6 +132,14 @@ protected:
       const std::string dir = std::string(libsane.dli_fname).substr(0, std::string(libsane.dli_fname).rfind('/'));
       dlopen((dir + "/sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE);
     }
+  }
+
+  // The backend reads 4 KB per sane_read; its reader thread sleeps this long after each 64 KB it
+  // hands over. Read again at every sane_init.
+  static void SetReaderDelay(int microseconds)
+  {
+    std::ofstream(Config.Path() + "/test.conf")
+        << "read-limit true\nread-limit-size 4096\nread-delay true\nread-delay-duration " << microseconds << "\n";
   }
 
   // Runs answer on the next modal dialog; records that one showed.
@@ -154,6 +159,7 @@ protected:
   int Dialogs = 0;
 
 private:
+  static inline TTempFolder Config;
   QTimer FTimer;
 };
 
@@ -205,16 +211,21 @@ TEST_F(SaneTest, CancelAndMissingDevicesScanNothing)
 TEST_F(SaneTest, CancelDuringTheScanStopsItAndSaysSo)
 {
   auto scanner = MakeSaneScanner();
+  // The backend's reader thread is killed outright on a cancel: caught inside the allocator as it
+  // ends on the closed pipe, it would leave the allocator locked for good. So the reader sleeps
+  // 200 ms after each hand-over, and the cancel comes once the first data has arrived.
+  SetReaderDelay(200000);
   QTimer cancel;
   cancel.callOnTimeout([&cancel] {
     for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
+      if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->value() > 0) {
         cancel.stop();
         progress->findChild<QPushButton*>()->click();
       }
   });
   AnswerNext([&cancel](QDialog* dialog) {
-    dialog->findChild<QDoubleSpinBox*>("resolution")->setValue(600);  // over 1,000 reads
+    dialog->findChild<QComboBox*>("mode")->setCurrentText("Gray");
+    dialog->findChild<QDoubleSpinBox*>("resolution")->setValue(300);  // 1.1 MB: 17 hand-overs
     dialog->accept();
     cancel.start(20);
   });
@@ -222,6 +233,7 @@ TEST_F(SaneTest, CancelDuringTheScanStopsItAndSaysSo)
   EXPECT_FALSE(scanner->Acquire("test:0", nullptr, image));
   EXPECT_EQ(scanner->LastError(), "The scan was cancelled.");
   EXPECT_TRUE(image.Empty());
+  SetReaderDelay(1000);
 }
 
 } // namespace
