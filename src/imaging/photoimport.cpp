@@ -1,6 +1,8 @@
 #include "imaging/photoimport.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "imaging/exif.h"
 #include "imaging/imageerror.h"
 #include "imaging/jpegfile.h"
+#include "imaging/orientation.h"
 #include "platform/files.h"
 
 namespace pv {
@@ -49,17 +52,38 @@ void CheckSize(const std::string& name, std::int64_t width, std::int64_t height,
                                 " pixels is larger than the limit of " + std::to_string(maxPixels) + " pixels");
 }
 
-void AddExif(TJpegSegments& out, std::string_view tiff)
+void AddSegment(TJpegSegments& out, std::uint8_t marker, std::string payload)
 {
-  if (tiff.substr(0, 6) == std::string_view("Exif\0\0", 6)) tiff.remove_prefix(6);
-  std::string payload = std::string("Exif\0\0", 6) + std::string(tiff);
-  if (payload.size() <= MaxSegmentPayload) out.push_back({App1, std::move(payload)});
+  if (payload.size() <= MaxSegmentPayload) out.push_back({marker, std::move(payload)});
+}
+
+// The APP1 payload of an EXIF block that may or may not start with the "Exif" header.
+std::string ExifPayload(std::string_view block)
+{
+  if (IsExifPayload(block)) block.remove_prefix(6);
+  return std::string("Exif\0\0", 6) + std::string(block);
+}
+
+// For pixels that already stand as the file says: its EXIF orientation must not turn them again.
+void AddUprightExif(TJpegSegments& out, std::string_view block)
+{
+  std::string payload = ExifPayload(block);
+  MakeExifUpright(payload);
+  AddSegment(out, App1, std::move(payload));
+}
+
+// For pixels as stored: they are turned as the EXIF says, which then says upright.
+void AddExifTurning(TImportedPhoto& photo, std::string_view block)
+{
+  std::string payload = ExifPayload(block);
+  ApplyOrientation(photo.Bitmap, OrientationFromExif(ReadExif(payload).Orientation));
+  MakeExifUpright(payload);
+  AddSegment(photo.Metadata, App1, std::move(payload));
 }
 
 void AddXmp(TJpegSegments& out, std::string_view xmp)
 {
-  std::string payload = std::string("http://ns.adobe.com/xap/1.0/\0", 29) + std::string(xmp);
-  if (payload.size() <= MaxSegmentPayload) out.push_back({App1, std::move(payload)});
+  AddSegment(out, App1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + std::string(xmp));
 }
 
 // A profile longer than one segment is split, as the ICC rules for JPEG say.
@@ -122,9 +146,8 @@ TImportedPhoto ReadHeif(std::string_view bytes, const std::string& name, std::in
       const std::size_t offset = std::size_t(std::uint8_t(data[0])) << 24 | std::size_t(std::uint8_t(data[1])) << 16 |
                                  std::size_t(std::uint8_t(data[2])) << 8 | std::uint8_t(data[3]);
       if (offset > data.size() - 4) continue;
-      AddExif(photo.Metadata, std::string_view(data).substr(4 + offset));
-      // The pixels already stand as the file says; its EXIF orientation must not turn them again.
-      MakeExifUpright(photo.Metadata.back().Payload);
+      // libheif has turned the pixels as the file's own rotation says.
+      AddUprightExif(photo.Metadata, std::string_view(data).substr(4 + offset));
     } else if (type == "mime" && contentType && std::strcmp(contentType, "application/rdf+xml") == 0) {
       AddXmp(photo.Metadata, data);
     }
@@ -137,20 +160,134 @@ TImportedPhoto ReadHeif(std::string_view bytes, const std::string& name, std::in
 
 // --- PNG ------------------------------------------------------------------------------------
 
+// libpng's state while reading from memory. libpng reports errors by a long jump to PngStep, so
+// the steps hold no C++ objects of their own: nothing is skipped that would need destroying.
+struct TPngRead {
+  std::string_view Bytes;
+  std::size_t Position = 0;
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  png_bytepp Rows = nullptr;
+  char Message[128] = "the file is damaged";
+
+  ~TPngRead() { png_destroy_read_struct(&Png, &Info, nullptr); }
+
+  static void Error(png_structp png, png_const_charp message)
+  {
+    auto* self = static_cast<TPngRead*>(png_get_error_ptr(png));
+    std::snprintf(self->Message, sizeof self->Message, "%s", message);
+    png_longjmp(png, 1);
+  }
+  static void Warning(png_structp, png_const_charp) {}
+  static void Read(png_structp png, png_bytep out, std::size_t size)
+  {
+    auto* self = static_cast<TPngRead*>(png_get_io_ptr(png));
+    if (size > self->Bytes.size() - self->Position) png_error(png, "the file is cut short");
+    std::memcpy(out, self->Bytes.data() + self->Position, size);
+    self->Position += size;
+  }
+};
+
+// libpng allocates a chunk as long as its header says before reading it, so the bytes end with
+// the last chunk that lies whole within them: no chunk claims more memory than the file has.
+std::string_view WholePngChunks(std::string_view bytes)
+{
+  std::size_t end = 8;
+  while (bytes.size() >= end + 12) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + end);
+    const std::size_t length = std::size_t(p[0]) << 24 | std::size_t(p[1]) << 16 | std::size_t(p[2]) << 8 | p[3];
+    if (length > bytes.size() - end - 12) break;
+    end += 12 + length;
+  }
+  return bytes.substr(0, end);
+}
+
+bool PngStep(TPngRead& read, void (*step)(TPngRead&))
+{
+  if (setjmp(png_jmpbuf(read.Png))) return false;
+  step(read);
+  return true;
+}
+
+// Up to the picture data: 8-bit BGRA rows in sRGB from every kind of PNG, as a file without a
+// colour space of its own is taken to be in sRGB, 16-bit ones too.
+void ReadPngHead(TPngRead& read)
+{
+  png_structp png = read.Png;
+  // Of the ancillary chunks only those that change the colours and the metadata kept are read.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  static const png_byte wanted[] = {'g', 'A', 'M', 'A', 0, 's', 'R', 'G', 'B', 0, 'i', 'C', 'C', 'P', 0,
+                                    'e', 'X', 'I', 'f', 0, 'i', 'T', 'X', 't', 0};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, wanted, int(sizeof wanted / 5));
+  png_read_info(png, read.Info);
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_scale_16(png);
+  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, read.Info);
+}
+
+void ReadPngPicture(TPngRead& read)
+{
+  png_read_image(read.Png, read.Rows);
+}
+
+// EXIF and XMP may follow the picture data.
+void ReadPngEnd(TPngRead& read)
+{
+  png_read_end(read.Png, read.Info);
+}
+
 TImportedPhoto ReadPng(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
 {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-    throw EImageError(name, std::string("PNG: ") + image.message);
-  const std::unique_ptr<png_image, decltype(&png_image_free)> owned(&image, &png_image_free);
-  CheckSize(name, image.width, image.height, maxPixels);
-  image.format = PNG_FORMAT_BGRA;
-  std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[PNG_IMAGE_SIZE(image)]);
-  if (!pixels) throw EImageError(name, "not enough memory for the picture");
-  if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr))
-    throw EImageError(name, std::string("PNG: ") + image.message);
-  return {FromRows(pixels.get(), int(image.width), int(image.height), PNG_IMAGE_ROW_STRIDE(image), 2, 1, 0, 3), {}};
+  TPngRead read;
+  read.Bytes = WholePngChunks(bytes);
+  read.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, TPngRead::Error, TPngRead::Warning);
+  if (read.Png) read.Info = png_create_info_struct(read.Png);
+  if (!read.Info) throw std::bad_alloc();
+  png_set_read_fn(read.Png, &read, TPngRead::Read);
+  // A compressed metadata chunk is refused past 8 MB unpacked, and few text chunks are kept.
+  png_set_chunk_malloc_max(read.Png, 8 << 20);
+  png_set_chunk_cache_max(read.Png, 16);
+  if (!PngStep(read, ReadPngHead)) throw EImageError(name, std::string("PNG: ") + read.Message);
+  const png_uint_32 width = png_get_image_width(read.Png, read.Info);
+  const png_uint_32 height = png_get_image_height(read.Png, read.Info);
+  CheckSize(name, width, height, maxPixels);
+  const std::size_t stride = png_get_rowbytes(read.Png, read.Info);
+  if (stride != std::size_t(width) * 4) throw EImageError(name, "PNG: the picture could not be decoded");
+  std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[stride * height]);
+  std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
+  if (!pixels || !rows) throw EImageError(name, "not enough memory for the picture");
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.get() + stride * y;
+  read.Rows = rows.get();
+  if (!PngStep(read, ReadPngPicture)) throw EImageError(name, std::string("PNG: ") + read.Message);
+  // A file cut short after the picture still gives the picture and the metadata before it.
+  PngStep(read, ReadPngEnd);
+  TImportedPhoto photo{FromRows(pixels.get(), int(width), int(height), stride, 2, 1, 0, 3), {}};
+  pixels.reset();
+
+  png_bytep exif = nullptr;
+  png_uint_32 exifSize = 0;
+  if (png_get_eXIf_1(read.Png, read.Info, &exifSize, &exif) && exif)
+    AddExifTurning(photo, std::string_view(reinterpret_cast<const char*>(exif), exifSize));
+  png_textp texts = nullptr;
+  const int textCount = png_get_text(read.Png, read.Info, &texts, nullptr);
+  for (int i = 0; i < textCount; ++i)
+    if (std::strcmp(texts[i].key, "XML:com.adobe.xmp") == 0 && texts[i].text) {
+      const bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
+      AddXmp(photo.Metadata, std::string_view(texts[i].text, international ? texts[i].itxt_length : texts[i].text_length));
+      break;
+    }
+  png_charp profileName = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileSize = 0;
+  if (png_get_iCCP(read.Png, read.Info, &profileName, &compression, &profile, &profileSize) && profile)
+    AddIcc(photo.Metadata, std::string_view(reinterpret_cast<const char*>(profile), profileSize));
+  return photo;
 }
 
 // --- WebP -----------------------------------------------------------------------------------
@@ -177,7 +314,7 @@ TImportedPhoto ReadWebp(std::string_view bytes, const std::string& name, std::in
     WebPDemuxReleaseChunkIterator(&it);
     return content;
   };
-  if (const std::string exif = chunk("EXIF"); !exif.empty()) AddExif(photo.Metadata, exif);
+  if (const std::string exif = chunk("EXIF"); !exif.empty()) AddExifTurning(photo, exif);
   if (const std::string xmp = chunk("XMP "); !xmp.empty()) AddXmp(photo.Metadata, xmp);
   if (const std::string icc = chunk("ICCP"); !icc.empty()) AddIcc(photo.Metadata, icc);
   return photo;

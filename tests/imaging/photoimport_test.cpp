@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
@@ -27,16 +30,55 @@ namespace pv {
 
 namespace {
 
+// A profile as libpng accepts it: a header for RGB data, no tags, some bytes after.
 std::string IccProfile()
 {
   std::string icc(600, '\0');
-  for (std::size_t i = 0; i < icc.size(); ++i) icc[i] = char(i * 13);
+  for (std::size_t i = 132; i < icc.size(); ++i) icc[i] = char(i * 13);
+  icc[2] = char(600 >> 8), icc[3] = char(600 & 0xFF);
+  icc.replace(8, 4, "\x02\x10\0\0", 4);
+  icc.replace(12, 12, "mntrRGB XYZ ");
+  icc.replace(36, 4, "acsp");
+  icc.replace(68, 12, "\0\0\xF6\xD6\0\x01\0\0\0\0\xD3\x2D", 12);
   return icc;
 }
 
+const std::string Xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+
+// The phone's EXIF as the JPEG should hold it: the same bytes, upright, without the thumbnail.
+std::string UprightPhoneExif()
+{
+  std::string exif = PhoneExif(6, "thumb");
+  MakeExifUpright(exif);
+  return exif;
+}
+
+// A photo made from a phone's picture: the pixels stand as upright shows them, and the
+// metadata segments hold the EXIF (exif byte for byte where given), the ICC profile and the XMP.
+void ExpectKeptPhone(const std::string& jpeg, const TBitmap32& upright, const std::string& exif)
+{
+  EXPECT_LT(Difference(LoadJpeg(jpeg), upright).Max, 24);
+  const TJpegSegments kept = ReadMetadataSegmentsFromFile(jpeg);
+  const TJpegSegment* found = FindExif(kept);
+  ASSERT_NE(found, nullptr);
+  const TExifInfo info = ReadExif(found->Payload);
+  EXPECT_EQ(info.Orientation, 1);
+  EXPECT_FALSE(info.HasThumbnail);
+  EXPECT_EQ(info.Camera, "Pixelfone P7");
+  EXPECT_EQ(info.DateTaken, "2024-05-01 12:34:56");
+  if (!exif.empty()) EXPECT_EQ(found->Payload, exif);
+  int icc = 0, xmps = 0;
+  for (const TJpegSegment& s : kept) {
+    icc += s.Marker == 0xE2 && s.Payload == std::string("ICC_PROFILE\0\x01\x01", 14) + IccProfile();
+    xmps += s.Marker == 0xE1 && s.Payload == std::string("http://ns.adobe.com/xap/1.0/\0", 29) + Xmp;
+  }
+  EXPECT_EQ(icc, 1);
+  EXPECT_EQ(xmps, 1);
+}
+
 // The stored picture turned left, with orientation 6 written as the HEIF's own rotation and
-// in its EXIF, as phones do.
-void WriteHeic(const std::string& file)
+// in its EXIF, as phones do, and XMP.
+void WriteHeic(const std::string& file, const std::string& exifPayload = PhoneExif(6, "thumb"))
 {
   TBitmap32 stored;
   RotateQuarter(PhoneUpright(), stored, qtLeft);
@@ -61,8 +103,9 @@ void WriteHeic(const std::string& file)
   options->image_orientation = heif_orientation_rotate_90_cw;
   heif_image_handle* handle = nullptr;
   heif_context_encode_image(context, image, encoder, options, &handle);
-  const std::string exif = PhoneExif(6, "thumb").substr(6);
+  const std::string exif = exifPayload.substr(6);
   heif_context_add_exif_metadata(context, handle, exif.data(), int(exif.size()));
+  heif_context_add_XMP_metadata(context, handle, Xmp.data(), int(Xmp.size()));
   heif_context_write_to_file(context, file.c_str());
   heif_image_handle_release(handle);
   heif_encoding_options_free(options);
@@ -71,18 +114,59 @@ void WriteHeic(const std::string& file)
   heif_context_free(context);
 }
 
-// Left half opaque, right half half transparent, of the same colour.
-TBitmap32 PngWithAlpha(const std::string& file)
+// PhoneUpright() with its lower half half transparent, as the PNG of a phone holds it: turned
+// a quarter left, with orientation 6 in its EXIF. The EXIF and the XMP follow the picture data.
+void WritePhonePng(const std::string& file, int bitDepth)
 {
-  TBitmap32 b(20, 10);
-  for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 20; ++x) b.SetPixel(x, y, ARGB(x < 10 ? 255 : 128, 200, 40, 0));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 20;
-  image.height = 10;
-  image.format = PNG_FORMAT_BGRA;
-  png_image_write_to_file(&image, file.c_str(), 0, b.Bits(), 0, nullptr);
+  TBitmap32 upright = PhoneUpright();
+  for (int y = upright.Height() / 2; y < upright.Height(); ++y)
+    for (int x = 0; x < upright.Width(); ++x) upright.SetPixel(x, y, (upright.Pixel(x, y) & 0xFFFFFF) | 0x80000000);
+  TBitmap32 stored;
+  RotateQuarter(upright, stored, qtLeft);
+  FILE* out = std::fopen(file.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, out);
+  png_set_IHDR(png, info, png_uint_32(stored.Width()), png_uint_32(stored.Height()), bitDepth,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const std::string icc = IccProfile();
+  png_set_iCCP(png, info, "phone", PNG_COMPRESSION_TYPE_BASE, reinterpret_cast<png_const_bytep>(icc.data()),
+               png_uint_32(icc.size()));
+  png_write_info(png, info);
+  const int bytes = bitDepth / 8;
+  std::vector<png_byte> row(std::size_t(stored.Width()) * 4 * bytes);
+  for (int y = 0; y < stored.Height(); ++y) {
+    for (int x = 0; x < stored.Width(); ++x) {
+      const TColor32 c = stored.Pixel(x, y);
+      const std::uint8_t rgba[4] = {RedComponent(c), GreenComponent(c), BlueComponent(c), std::uint8_t(c >> 24)};
+      for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < bytes; ++b) row[(std::size_t(x) * 4 + i) * bytes + b] = rgba[i];
+    }
+    png_write_row(png, row.data());
+  }
+  std::string exif = PhoneExif(6, "thumb");
+  png_set_eXIf_1(png, info, png_uint_32(exif.size() - 6), reinterpret_cast<png_bytep>(exif.data() + 6));
+  png_text text{};
+  text.compression = PNG_ITXT_COMPRESSION_zTXt;
+  text.key = const_cast<char*>("XML:com.adobe.xmp");
+  text.text = const_cast<char*>(Xmp.c_str());
+  text.itxt_length = Xmp.size();
+  png_set_text(png, info, &text, 1);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(out);
+}
+
+// PhoneUpright() with its lower half laid half over white, as it should come out of the PNG.
+TBitmap32 PhoneUprightOverWhite()
+{
+  TBitmap32 b = PhoneUpright();
+  for (int y = b.Height() / 2; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const TColor32 c = b.Pixel(x, y);
+      const auto over = [](unsigned v) { return std::uint8_t((v * 128 + 255 * 127 + 127) / 255); };
+      b.SetPixel(x, y, ARGB(255, over(RedComponent(c)), over(GreenComponent(c)), over(BlueComponent(c))));
+    }
   return b;
 }
 
@@ -121,25 +205,27 @@ TEST(PhotoImport, HeicStandsUprightAndKeepsItsExifAndProfile)
   EXPECT_EQ(ImageKindOf(folder.File("phone.heic")), ikHeif);
 
   ConvertToJpeg(folder.File("phone.heic"), folder.File("phone.jpg"), 95);
-  EXPECT_LT(Difference(LoadJpeg(folder.File("phone.jpg")), PhoneUpright()).Max, 24);
-  const TPhotoSource converted = ReadPhotoSource(folder.File("phone.jpg"));
   // The pixels were turned when decoding, so the EXIF must not turn them again.
-  EXPECT_EQ(converted.Exif.Orientation, 1);
-  EXPECT_EQ(converted.Exif.Camera, "Pixelfone P7");
-  EXPECT_EQ(converted.Exif.DateTaken, "2024-05-01 12:34:56");
-  bool icc = false;
-  for (const TJpegSegment& s : converted.Metadata) icc |= s.Payload == std::string("ICC_PROFILE\0\x01\x01", 14) + IccProfile();
-  EXPECT_TRUE(icc);
+  ExpectKeptPhone(folder.File("phone.jpg"), PhoneUpright(), UprightPhoneExif());
+
+  // An EXIF block too long for its JPEG segment is left out, and the rest kept.
+  WriteHeic(folder.File("long.heic"), PhoneExif(6, "thumb") + std::string(70000, '\0'));
+  ConvertToJpeg(folder.File("long.heic"), folder.File("long.jpg"), 95);
+  const TJpegSegments kept = ReadMetadataSegmentsFromFile(folder.File("long.jpg"));
+  EXPECT_EQ(FindExif(kept), nullptr);
+  EXPECT_EQ(kept.size(), 2u);
 }
 
-TEST(PhotoImport, PngWithAlphaIsLaidOverWhite)
+TEST(PhotoImport, PngIsLaidOverWhiteStandsUprightAndKeepsItsMetadata)
 {
-  TTempFolder folder;
-  PngWithAlpha(folder.File("alpha.png"));
-  const TImportedPhoto photo = ImportPhoto(folder.File("alpha.png"));
-  ASSERT_EQ(photo.Bitmap.Width(), 20);
-  EXPECT_EQ(photo.Bitmap.Pixel(2, 5), ARGB(255, 200, 40, 0));
-  EXPECT_EQ(photo.Bitmap.Pixel(15, 5), ARGB(255, 227, 147, 127));
+  for (const int depth : {8, 16}) {
+    SCOPED_TRACE(depth);
+    TTempFolder folder;
+    WritePhonePng(folder.File("phone.png"), depth);
+    EXPECT_EQ(ImportPhoto(folder.File("phone.png")).Bitmap, PhoneUprightOverWhite());
+    ConvertToJpeg(folder.File("phone.png"), folder.File("phone.jpg"), 95);
+    ExpectKeptPhone(folder.File("phone.jpg"), PhoneUprightOverWhite(), UprightPhoneExif());
+  }
 }
 
 TEST(PhotoImport, SixteenBitTiffKeepsItsProfile)
