@@ -1,9 +1,13 @@
 #include "imaging/exif.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include <libexif/exif-data.h>
 
@@ -80,6 +84,29 @@ std::uint32_t EntryCount(const TTiff& tiff, std::uint32_t offset)
   return tiff.Fits(offset + 2, std::uint64_t(count) * 12 + 4) ? count : 0;
 }
 
+// The fraction nearest to value by continued fractions, its terms at most limit: 1/60 for
+// the float that libtiff hands over for an exposure of 1/60 s.
+std::pair<std::int64_t, std::int64_t> NearestFraction(double value, std::int64_t limit)
+{
+  if (!std::isfinite(value)) return {0, 1};
+  const bool negative = value < 0;
+  const double target = std::fabs(value);
+  std::int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  double x = target;
+  for (int i = 0; i < 64; ++i) {
+    const double a = std::floor(x);
+    if (a > double(limit)) break;
+    const auto whole = std::int64_t(a);
+    const std::int64_t h2 = whole * h1 + h0, k2 = whole * k1 + k0;
+    if (h2 > limit || k2 > limit) break;
+    h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+    if (std::fabs(target - double(h1) / double(k1)) <= target * 1e-7 || x - a < 1e-12) break;
+    x = 1 / (x - a);
+  }
+  if (k1 == 0) h1 = limit, k1 = 1;  // larger than a fraction holds
+  return {negative ? -h1 : h1, k1};
+}
+
 } // namespace
 
 bool IsExifPayload(std::string_view payload)
@@ -140,6 +167,60 @@ void MakeExifUpright(std::string& payload)
   if (thumbLength == 0 || !tiff.Fits(thumbOffset, thumbLength)) return;
   if (std::uint64_t(thumbOffset) + thumbLength == tiff.Size()) tiff.Cut(thumbOffset);
   else tiff.Blank(thumbOffset, thumbLength);
+}
+
+std::string MakeExif(const std::vector<TExifValue>& values, bool bigEndian)
+{
+  if (values.empty()) return {};
+  const std::unique_ptr<ExifData, TExifDataUnref> data(exif_data_new());
+  if (!data) throw std::bad_alloc();
+  // Written as given: by default libexif adds the tags the standard asks for.
+  exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  const ExifByteOrder order = bigEndian ? EXIF_BYTE_ORDER_MOTOROLA : EXIF_BYTE_ORDER_INTEL;
+  exif_data_set_byte_order(data.get(), order);
+  constexpr ExifIfd ifds[] = {EXIF_IFD_0, EXIF_IFD_EXIF, EXIF_IFD_GPS};
+  for (const TExifValue& value : values) {
+    const auto format = ExifFormat(value.Type);
+    const unsigned size = value.Type <= EXIF_FORMAT_SRATIONAL ? exif_format_get_size(format) : 0;
+    const std::size_t count = size == 1 ? value.Bytes.size() : value.Numbers.size();
+    if (size == 0 || count == 0 || count > 0xFFFF / size) continue;
+    const std::unique_ptr<ExifEntry, decltype(&exif_entry_unref)> entry(exif_entry_new(), &exif_entry_unref);
+    if (!entry) throw std::bad_alloc();
+    entry->data = static_cast<unsigned char*>(std::malloc(size * count));
+    if (!entry->data) throw std::bad_alloc();
+    entry->tag = ExifTag(value.Tag);
+    entry->format = format;
+    entry->components = count;
+    entry->size = unsigned(size * count);
+    if (size == 1) std::memcpy(entry->data, value.Bytes.data(), count);
+    for (std::size_t i = 0; size > 1 && i < count; ++i) {
+      unsigned char* at = entry->data + i * size;
+      const double number = value.Numbers[i];
+      switch (format) {
+      case EXIF_FORMAT_SHORT: exif_set_short(at, order, ExifShort(number)); break;
+      case EXIF_FORMAT_SSHORT: exif_set_sshort(at, order, ExifSShort(number)); break;
+      case EXIF_FORMAT_LONG: exif_set_long(at, order, ExifLong(number)); break;
+      case EXIF_FORMAT_SLONG: exif_set_slong(at, order, ExifSLong(number)); break;
+      case EXIF_FORMAT_RATIONAL: {
+        const auto [n, d] = NearestFraction(std::max(number, 0.0), UINT32_MAX);
+        exif_set_rational(at, order, {ExifLong(n), ExifLong(d)});
+        break;
+      }
+      default: {
+        const auto [n, d] = NearestFraction(number, INT32_MAX);
+        exif_set_srational(at, order, {ExifSLong(n), ExifSLong(d)});
+      }
+      }
+    }
+    exif_content_add_entry(data->ifd[ifds[value.Ifd]], entry.get());
+  }
+  unsigned char* bytes = nullptr;
+  unsigned size = 0;
+  exif_data_save_data(data.get(), &bytes, &size);
+  if (!bytes) throw std::bad_alloc();
+  std::string payload(reinterpret_cast<const char*>(bytes), size);
+  std::free(bytes);
+  return payload;
 }
 
 } // namespace pv

@@ -1,9 +1,12 @@
 // The EXIF block of a photo (the contents of its "Exif" APP1 segment): the few tags the
-// programs use, read with libexif, and the one change an edited photo needs.
+// programs use, read with libexif, the one change an edited photo needs, and a block made
+// afresh for a photo whose file keeps its tags otherwise (TIFF).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pv {
 
@@ -26,5 +29,20 @@ TExifInfo ReadExif(std::string_view payload);
 // (moving maker notes and offsets), so the payload is patched in place and every other byte
 // stays. The thumbnail's bytes are cut off when they end the block, else blanked.
 void MakeExifUpright(std::string& payload);
+
+enum TExifIfd { eiImage, eiExif, eiGps };  // IFD0, the EXIF and the GPS directory
+
+// A tag for MakeExif, of a TIFF type from 1 (BYTE) to 10 (SRATIONAL).
+struct TExifValue {
+  TExifIfd Ifd = eiImage;
+  std::uint16_t Tag = 0;
+  std::uint16_t Type = 0;
+  std::string Bytes;            // BYTE, SBYTE, UNDEFINED and ASCII (with its closing zero)
+  std::vector<double> Numbers;  // SHORT, LONG, RATIONAL and their signed kinds
+};
+
+// The payload of an EXIF APP1 segment holding values, made with libexif in the byte order
+// given; empty when there are no values. Rationals are written as the nearest fraction.
+std::string MakeExif(const std::vector<TExifValue>& values, bool bigEndian);
 
 } // namespace pv

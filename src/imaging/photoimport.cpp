@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include <libheif/heif.h>
 #include <png.h>
@@ -376,6 +377,100 @@ struct TTiffMemory {
   static void Unmap(thandle_t, void*, toff_t) {}
 };
 
+// The value at index of count values as libtiff holds them for a tag of type.
+double TiffNumber(const void* values, std::size_t index, TIFFDataType type, int size)
+{
+  const auto* at = static_cast<const unsigned char*>(values) + index * std::size_t(size);
+  const auto read = [at](auto number) {
+    std::memcpy(&number, at, sizeof number);
+    return double(number);
+  };
+  const bool real = type == TIFF_RATIONAL || type == TIFF_SRATIONAL;
+  const bool sign = type == TIFF_SSHORT || type == TIFF_SLONG;
+  switch (size) {
+  case 2: return sign ? read(std::int16_t()) : read(std::uint16_t());
+  case 4: return real ? read(float()) : sign ? read(std::int32_t()) : read(std::uint32_t());
+  case 8: return real ? read(double()) : sign ? read(std::int64_t()) : read(std::uint64_t());
+  default: return sign ? read(std::int8_t()) : read(std::uint8_t());
+  }
+}
+
+// Every tag of the directory libtiff has just read (the EXIF or the GPS one), for that IFD of
+// the EXIF block. Pointers to further directories would point nowhere there.
+void TiffDirectoryTags(TIFF* tif, TExifIfd ifd, std::vector<TExifValue>& out)
+{
+  constexpr std::uint32_t interoperabilityPointer = 0xA005;
+  const int count = TIFFGetTagListCount(tif);
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t tag = TIFFGetTagListEntry(tif, i);
+    const TIFFField* field = TIFFFieldWithTag(tif, tag);
+    if (!field || tag > 0xFFFF || tag == interoperabilityPointer) continue;
+    const TIFFDataType type = TIFFFieldDataType(field);
+    const int size = TIFFFieldSetGetSize(field);
+    const int readCount = TIFFFieldReadCount(field);
+    std::uint32_t n = 1;
+    const void* values = nullptr;
+    alignas(8) unsigned char single[8] = {};
+    if (TIFFFieldPassCount(field)) {
+      std::uint16_t shortCount = 0;
+      const bool got = readCount == TIFF_VARIABLE2 ? TIFFGetField(tif, tag, &n, &values)
+                                                   : TIFFGetField(tif, tag, &shortCount, &values);
+      if (!got) continue;
+      if (readCount != TIFF_VARIABLE2) n = shortCount;
+    } else if (type == TIFF_ASCII) {
+      const char* text = nullptr;
+      if (!TIFFGetField(tif, tag, &text) || !text) continue;
+      values = text;
+      n = std::uint32_t(std::strlen(text) + 1);
+    } else if (readCount > 1) {
+      if (!TIFFGetField(tif, tag, &values)) continue;
+      n = std::uint32_t(readCount);
+    } else if (readCount == 1 && size <= 8) {
+      if (!TIFFGetField(tif, tag, single)) continue;
+      values = single;
+    }
+    if (!values || n == 0 || n > MaxSegmentPayload) continue;
+    TExifValue value{ifd, std::uint16_t(tag), std::uint16_t(type), {}, {}};
+    switch (type) {
+    case TIFF_BYTE:
+    case TIFF_SBYTE:
+    case TIFF_UNDEFINED:
+    case TIFF_ASCII: value.Bytes.assign(static_cast<const char*>(values), n); break;
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+    case TIFF_LONG:
+    case TIFF_SLONG:
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL:
+      for (std::uint32_t k = 0; k < n; ++k) value.Numbers.push_back(TiffNumber(values, k, type, size));
+      break;
+    default: continue;
+    }
+    out.push_back(std::move(value));
+  }
+}
+
+// The camera's tags of a TIFF as the JPEG's EXIF: make, model and date from IFD0, and the EXIF
+// and GPS directories. Reading those takes libtiff off the picture's directory.
+std::string TiffExif(TIFF* tif)
+{
+  std::vector<TExifValue> values;
+  for (const std::uint32_t tag : {TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_DATETIME}) {
+    const char* text = nullptr;
+    if (TIFFGetField(tif, tag, &text) && text)
+      values.push_back({eiImage, std::uint16_t(tag), TIFF_ASCII, std::string(text, std::strlen(text) + 1), {}});
+  }
+  toff_t exifOffset = 0, gpsOffset = 0;
+  const bool exif = TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset);
+  const bool gps = TIFFGetField(tif, TIFFTAG_GPSIFD, &gpsOffset);
+  if (exif && TIFFReadEXIFDirectory(tif, exifOffset)) TiffDirectoryTags(tif, eiExif, values);
+  if (gps && TIFFReadGPSDirectory(tif, gpsOffset)) TiffDirectoryTags(tif, eiGps, values);
+  if (values.empty()) return {};
+  // The picture has been turned as the TIFF's orientation says.
+  values.push_back({eiImage, TIFFTAG_ORIENTATION, TIFF_SHORT, {}, {1}});
+  return MakeExif(values, TIFFIsBigEndian(tif));
+}
+
 TImportedPhoto DecodeTiff(TIFF* tif, const std::string& name, std::int64_t maxPixels)
 {
   if (!tif) throw EImageError(name, "TIFF: the file is damaged");
@@ -385,16 +480,30 @@ TImportedPhoto DecodeTiff(TIFF* tif, const std::string& name, std::int64_t maxPi
   CheckSize(name, width, height, maxPixels);
   std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[std::size_t(width) * height]);
   if (!raster) throw EImageError(name, "not enough memory for the picture");
-  // Turned as the TIFF's own orientation tag says, whatever the bits per sample.
-  if (!TIFFReadRGBAImageOriented(tif, width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
+  // Asked for in the file's own orientation, libtiff leaves the rows as stored; it would only
+  // flip, never turn, a picture lying on its side. The orientation is the one EXIF has.
+  uint16_t stored = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &stored);
+  const TOrientation orientation = OrientationFromExif(stored);
+  if (!TIFFReadRGBAImageOriented(tif, width, height, raster.get(), orientation, 0))
     throw EImageError(name, "TIFF: the picture could not be decoded");
   TImportedPhoto photo{FromRows(reinterpret_cast<const unsigned char*>(raster.get()), int(width), int(height),
                                 std::size_t(width) * 4, 0, 1, 2, 3),
                        {}};
-  uint32_t iccSize = 0;
+  raster.reset();
+  ApplyOrientation(photo.Bitmap, orientation);
+  uint32_t iccSize = 0, xmpSize = 0;
   void* icc = nullptr;
-  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
-    AddIcc(photo.Metadata, std::string_view(static_cast<const char*>(icc), iccSize));
+  void* xmp = nullptr;
+  TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc);
+  TIFFGetField(tif, TIFFTAG_XMLPACKET, &xmpSize, &xmp);
+  // Copied: reading the EXIF leaves the picture's directory, and libtiff frees its tags.
+  const std::string iccBytes(icc ? static_cast<const char*>(icc) : "", icc ? iccSize : 0);
+  const std::string xmpBytes(xmp ? static_cast<const char*>(xmp) : "", xmp ? xmpSize : 0);
+  std::string exif = TiffExif(tif);
+  if (!exif.empty()) AddSegment(photo.Metadata, App1, std::move(exif));
+  if (!xmpBytes.empty()) AddXmp(photo.Metadata, xmpBytes);
+  AddIcc(photo.Metadata, iccBytes);
   return photo;
 }
 

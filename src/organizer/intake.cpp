@@ -46,6 +46,14 @@ bool IsPhotoName(const std::string& path)
   return false;
 }
 
+// Whether intake converts the file to JPEG. A damaged file named as a JPEG gets the JPEG
+// reader's message.
+bool NeedsConversion(const std::string& path)
+{
+  const TImageKind kind = ImageKindOf(path);
+  return kind != ikJpeg && !(kind == ikUnknown && IsJpegName(path));
+}
+
 } // namespace
 
 void TMainForm::tbNewImageClick()
@@ -62,9 +70,7 @@ void TMainForm::tbNewImageClick()
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
 {
-  // A damaged file named as a JPEG gets the JPEG reader's message.
-  const TImageKind kind = ImageKindOf(path);
-  if (kind != ikJpeg && !(kind == ikUnknown && IsJpegName(path))) return LoadConverted(path, show);
+  if (NeedsConversion(path)) return LoadConverted(path, show);
   TBitmap32 image;
   try {
     TBusyCursor busy;
@@ -110,6 +116,8 @@ int TMainForm::CheckDroppedFile(const std::string& path)
 // is added. A failed copy or load leaves no part of the copy behind.
 bool TMainForm::LoadDuplicate(const std::string& file, bool show)
 {
+  // The converted JPEG is already such a copy.
+  if (NeedsConversion(file)) return LoadConverted(file, show);
   const std::string copy = NewImageName();
   if (!CopyFileOver(file, copy) || !LoadImage(copy, show)) {
     RemoveFile(copy);

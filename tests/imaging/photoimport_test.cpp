@@ -170,29 +170,74 @@ TBitmap32 PhoneUprightOverWhite()
   return b;
 }
 
-// 16 bits per sample, with an ICC profile.
-void WriteTiff16(const std::string& file, int width, int height)
+// PhoneUpright() in 16 bits per sample, stored turned a quarter left with orientation 6, with
+// an ICC profile, XMP, the camera and date in IFD0, and EXIF and GPS directories.
+void WritePhoneTiff(const std::string& file)
 {
+  TBitmap32 stored;
+  RotateQuarter(PhoneUpright(), stored, qtLeft);
   TIFF* tif = TIFFOpen(file.c_str(), "w");
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, stored.Width());
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, stored.Height());
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stored.Height());
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+  TIFFSetField(tif, TIFFTAG_MAKE, "Pixelfone");
+  TIFFSetField(tif, TIFFTAG_MODEL, "Pixelfone P7");
+  TIFFSetField(tif, TIFFTAG_DATETIME, "2024:05:02 08:00:00");
   const std::string icc = IccProfile();
   TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
-  std::vector<uint16_t> row(std::size_t(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      row[x * 3] = uint16_t(x * 65535 / (width - 1));
-      row[x * 3 + 1] = uint16_t(y * 65535 / (height - 1));
-      row[x * 3 + 2] = 0x8080;
+  TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(Xmp.size()), Xmp.data());
+  // Room for the two directories' places, which are known once they are written.
+  TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(0));
+  TIFFSetField(tif, TIFFTAG_GPSIFD, uint64_t(0));
+  std::vector<uint16_t> row(std::size_t(stored.Width()) * 3);
+  for (int y = 0; y < stored.Height(); ++y) {
+    for (int x = 0; x < stored.Width(); ++x) {
+      const TColor32 c = stored.Pixel(x, y);
+      row[x * 3] = uint16_t(RedComponent(c) * 257);
+      row[x * 3 + 1] = uint16_t(GreenComponent(c) * 257);
+      row[x * 3 + 2] = uint16_t(BlueComponent(c) * 257);
     }
     TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
   }
+  TIFFWriteDirectory(tif);
+  TIFFCreateEXIFDirectory(tif);
+  TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, "2024:05:01 12:34:56");
+  TIFFSetField(tif, EXIFTAG_EXPOSURETIME, 1.0 / 60);
+  uint64_t exifOffset = 0;
+  TIFFWriteCustomDirectory(tif, &exifOffset);
+  // libtiff would lose the EXIF directory's fields unless they are freed before the next one.
+  TIFFFreeDirectory(tif);
+  TIFFCreateGPSDirectory(tif);
+  TIFFSetField(tif, GPSTAG_LATITUDEREF, "N");
+  const double latitude[3] = {59, 54, 30.5};
+  TIFFSetField(tif, GPSTAG_LATITUDE, latitude);
+  uint64_t gpsOffset = 0;
+  TIFFWriteCustomDirectory(tif, &gpsOffset);
+  TIFFSetDirectory(tif, 0);
+  TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+  TIFFSetField(tif, TIFFTAG_GPSIFD, gpsOffset);
+  TIFFWriteDirectory(tif);
   TIFFClose(tif);
+}
+
+// The rationals of tag in the EXIF payload, as numerator/denominator pairs.
+std::string ExifRationals(const std::string& payload, ExifIfd ifd, ExifTag tag)
+{
+  ExifData* data = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(payload.data()),
+                                           unsigned(payload.size()));
+  std::string text;
+  if (ExifEntry* e = exif_content_get_entry(data->ifd[ifd], tag); e && e->format == EXIF_FORMAT_RATIONAL)
+    for (unsigned i = 0; i < e->components; ++i) {
+      const ExifRational r = exif_get_rational(e->data + 8 * i, exif_data_get_byte_order(data));
+      text += std::to_string(r.numerator) + "/" + std::to_string(r.denominator) + " ";
+    }
+  exif_data_unref(data);
+  return text;
 }
 
 }  // namespace
@@ -228,17 +273,16 @@ TEST(PhotoImport, PngIsLaidOverWhiteStandsUprightAndKeepsItsMetadata)
   }
 }
 
-TEST(PhotoImport, SixteenBitTiffKeepsItsProfile)
+TEST(PhotoImport, SixteenBitTiffStandsUprightAndKeepsItsMetadata)
 {
   TTempFolder folder;
-  WriteTiff16(folder.File("scan.tif"), 32, 24);
-  const TImportedPhoto photo = ImportPhoto(folder.File("scan.tif"));
-  ASSERT_EQ(photo.Bitmap.Width(), 32);
-  ASSERT_EQ(photo.Bitmap.Height(), 24);
-  EXPECT_EQ(photo.Bitmap.Pixel(0, 0), ARGB(255, 0, 0, 128));
-  EXPECT_EQ(photo.Bitmap.Pixel(31, 23), ARGB(255, 255, 255, 128));
-  ASSERT_EQ(photo.Metadata.size(), 1u);
-  EXPECT_EQ(photo.Metadata[0].Payload.substr(14), IccProfile());
+  WritePhoneTiff(folder.File("scan.tif"));
+  EXPECT_EQ(ImportPhoto(folder.File("scan.tif")).Bitmap, PhoneUpright());
+  ConvertToJpeg(folder.File("scan.tif"), folder.File("scan.jpg"), 95);
+  ExpectKeptPhone(folder.File("scan.jpg"), PhoneUpright(), "");
+  const std::string exif = FindExif(ReadMetadataSegmentsFromFile(folder.File("scan.jpg")))->Payload;
+  EXPECT_EQ(ExifRationals(exif, EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME), "1/60 ");
+  EXPECT_EQ(ExifRationals(exif, EXIF_IFD_GPS, ExifTag(EXIF_TAG_GPS_LATITUDE)), "59/1 54/1 61/2 ");
 }
 
 TEST(PhotoImport, WebpIsRead)

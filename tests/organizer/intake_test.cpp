@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <QAction>
@@ -43,6 +44,18 @@ protected:
     UseBase();
     WriteAlbum("20260101000000.alb", "Summer", 0, {{"s1.jpg", "Beach"}});
     WriteAlbum("20260101000001.alb", "Winter", 1, {});
+  }
+
+  static void WritePng(const std::string& path, int width, int height)
+  {
+    TBitmap32 picture(width, height);
+    picture.Clear(ARGB(255, 200, 40, 10));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_BGRA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, picture.Bits(), 0, nullptr));
   }
 
   // A JPEG outside the collection, as a file manager holds it.
@@ -238,14 +251,7 @@ TEST_F(IntakeTest, OtherPhotoKindsComeInAsJpegCopiesAndTheOriginalStays)
 {
   CreateForm();
   const std::string png = FOutside.Path() + "/flower.png";
-  TBitmap32 picture(40, 30);
-  picture.Clear(ARGB(255, 200, 40, 10));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 40;
-  image.height = 30;
-  image.format = PNG_FORMAT_BGRA;
-  ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, picture.Bits(), 0, nullptr));
+  WritePng(png, 40, 30);
   const std::string original = FileBytes(png);
 
   AnswerPhotoForm("Flower");
@@ -321,6 +327,50 @@ TEST_F(IntakeTest, UsedNameDroppedOnTheTreeAsksBeforeAddingACopy)
     }
     Form.reset();
   }
+}
+
+// A photo of another kind under a used name is converted once, into the copy itself; a file
+// that cannot be read leaves nothing behind either.
+TEST_F(IntakeTest, UsedNameOfAnotherKindBecomesOneJpegCopy)
+{
+  CreateForm();
+  const auto imageFiles = [this] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(ImageDir())) names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = imageFiles();
+  const std::string path = FOutside.Path() + "/S1.JPG";
+  WritePng(path, 200, 100);
+  const std::string original = FileBytes(path);
+  AnswerNext([this](QWidget* dialog) {
+    auto* used = qobject_cast<TUsedImageForm*>(dialog);
+    ASSERT_NE(used, nullptr);
+    AnswerPhotoForm("Copy");
+    used->btnYes->click();
+  });
+  DragFiles(Tree().viewport(), {path}, NodeCentre(Album(1)));
+  ASSERT_EQ(Captions(1), std::vector<std::string>{"Copy"});
+  EXPECT_EQ(Photo(1, 0)->Photo()->ImageFile, GeneratedName(0));
+  EXPECT_EQ(ImageKindOf(ImageDir() + GeneratedName(0)), ikJpeg);
+  EXPECT_EQ(LoadJpeg(ImageDir() + GeneratedName(0)).Width(), 200);
+  std::set<std::string> expected = before;
+  expected.insert(GeneratedName(0));
+  EXPECT_EQ(imageFiles(), expected);
+  EXPECT_EQ(FileBytes(path), original);
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string("\x89PNG\r\n\x1A\n", 8);
+  AnswerNext([this](QWidget* dialog) {
+    auto* used = qobject_cast<TUsedImageForm*>(dialog);
+    ASSERT_NE(used, nullptr);
+    AnswerBox(QMessageBox::Ok);
+    used->btnYes->click();
+  });
+  DragFiles(Form->FImgView->viewport(), {path}, ViewCentre());
+  ASSERT_EQ(AskedTexts.size(), 1u);
+  EXPECT_NE(AskedTexts[0].find("S1.JPG: PNG: "), std::string::npos) << AskedTexts[0];
+  EXPECT_TRUE(Form->WorkImage().Empty());
+  EXPECT_EQ(imageFiles(), expected);
 }
 
 TEST_F(IntakeTest, DropOnTheTreeAsksBeforeReplacingAnEditedPhoto)
