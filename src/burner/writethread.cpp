@@ -91,11 +91,13 @@ void TThWrite::PrepareDisc()
   if (b.TestWrite) b.PostDebugMessage(">>> TEST/DUMMY WRITE", 1);
 }
 
-// A new DVD+RW takes no data before it is formatted; the drive formats it in the background,
-// so writing starts at once.
+// A new DVD+RW takes no data before it is formatted. Drives format it in the background and
+// take data once the lead-in is written; a drive without background format is not ready until
+// the whole disc is formatted.
 void TThWrite::FormatNewDVDPlusRW()
 {
   TDiscBurner& b = FBurner;
+  if (!WaitWhileFormatting()) return;
   if (!b.RefreshDiscInformation() || (b.DiscInformation[7] & 0x03) != 0) return;
   uint8_t capacities[252] = {};
   if (!b.ReadFormatCapacities(capacities, sizeof capacities)) {
@@ -107,10 +109,43 @@ void TThWrite::FormatNewDVDPlusRW()
   for (size_t at = 12; at + 8 <= end; at += 8) {
     if ((capacities[at + 4] >> 2) != 0x26) continue;
     b.PostDebugMessage(">>> FORMATTING DVD+RW", 1);
-    if (!b.FormatUnit(capacities + at, true)) Stop("WRITER ERROR [" + b.LastError + "]");
+    if (!b.FormatUnit(capacities + at, true))
+      Stop("WRITER ERROR [" + b.LastError + "]");
+    else
+      WaitWhileFormatting();
     return;
   }
   Stop("WRITER ERROR [DVD+RW CANNOT BE FORMATTED]");
+}
+
+bool TThWrite::WaitWhileFormatting()
+{
+  // Formatting a whole DVD+RW in the foreground takes about 25 minutes at 2.4x.
+  constexpr int32_t LimitMs = 3600000, StepMs = 1000;
+  TDiscBurner& b = FBurner;
+  const auto formatting = [&b] {
+    return !b.TestUnitReady(5000) && (b.LastSense[2] & 0x0F) == 0x02 && b.LastSense[12] == 0x04 &&
+           b.LastSense[13] == 0x04;
+  };
+  for (int32_t waited = 0; formatting(); waited += StepMs) {
+    if (b.FStopRequested) {
+      Stop(AbortedText);
+      return false;
+    }
+    if (waited >= LimitMs) {
+      Stop("WRITER ERROR [" + b.LastError + "]");
+      return false;
+    }
+    b.Sleep(StepMs);
+  }
+  return true;
+}
+
+// Other drives read a DVD+RW only once its background format is complete, or was stopped
+// with a lead-out after the data.
+bool TThWrite::BackgroundFormatRunning()
+{
+  return FBurner.RefreshDiscInformation() && (FBurner.DiscInformation[7] & 0x03) == 0x02;
 }
 
 bool TThWrite::OpenImageFile()
@@ -193,6 +228,8 @@ void TThWrite::CloseDisc()
 {
   TDiscBurner& b = FBurner;
   ReleaseAfterCommand = true;
+  // Nothing reached the drive: there is nothing to flush or close.
+  if (Failed() && FSectorsWritten == 0) return;
   uint32_t total = 0, free = 0;
   if (FDiscType != dtDVDRAM) b.ReadBufferCapacity(total, free);
   const auto finalizing = [&b] {
@@ -224,7 +261,8 @@ void TThWrite::CloseDisc()
   if (FDiscType != dtDVDRAM) b.ReadBufferCapacity(total, free);
   if (Failed()) return;
   b.SetWriteParameters(b.TestWrite, false, FDiscType);
-  if (b.TestWrite || FDiscType == dtDVDRAM || IsDVDMinusType(FDiscType) || !b.FinalizeTrack) return;
+  const bool close = FDiscType == dtDVDPlusRW ? BackgroundFormatRunning() : b.FinalizeTrack;
+  if (b.TestWrite || FDiscType == dtDVDRAM || IsDVDMinusType(FDiscType) || !close) return;
   b.SetWriteParameters(b.TestWrite, b.UnderrunProtection, FDiscType);
   bool closed = false;
   for (int tries = 0; tries < 1000; ++tries) {
@@ -238,7 +276,8 @@ void TThWrite::CloseDisc()
   }
   // An open session leaves a disc other drives cannot read: that is no "CD created."
   if (!closed) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
-  b.WaitUnitReady(240000, 5000);
+  // Begun with Immed, the close has ended only once the drive is ready again.
+  if (!b.WaitUnitReady(240000, 5000) && !Failed()) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
   b.LoadEjectMedium(false);
   b.PreventAllowRemoval(true);
   if (FDiscType != dtDVDR && FDiscType != dtDVDRAM && FDiscType != dtDVDRW && FDiscType != dtDVDPlusRW) b.RewindUnit();

@@ -19,6 +19,10 @@ class TThWrite {
  private:
   void PrepareDisc();
   void FormatNewDVDPlusRW();
+  // Waits while the drive answers "format in progress"; false, with the write stopped, when it
+  // still does after the bound or the user aborts.
+  bool WaitWhileFormatting();
+  bool BackgroundFormatRunning();
   // The data loop; an early end leaves its error in the cache's ErrorText.
   void WriteData();
   bool WriteBlock(int32_t Length);

@@ -65,7 +65,6 @@ bool ParseMediaName(const std::string& Name, TEmulatedMedia& Media) {
 TEmulatedDisc::TEmulatedDisc(TEmulatedMedia MediaKind, std::string File)
     : Media(MediaKind), DiscFile(std::move(File)) {
   Load();
-  Formatted = Formatted || Media == TEmulatedMedia::DVDRAM;
 }
 
 uint32_t TEmulatedDisc::FreeBlocks() const {
@@ -127,7 +126,7 @@ bool TEmulatedDisc::Save() const {
       << "finalized " << (Finalized ? 1 : 0) << "\n"
       << "open " << OpenStart << " " << OpenBlocks << "\n"
       << "random " << RandomEnd << "\n"
-      << "formatted " << (Formatted ? 1 : 0) << "\n";
+      << "format " << int(Format) << "\n";
   for (const TEmulatedTrack& track : Tracks)
     out << "track " << track.Start << " " << track.Blocks << " " << track.Session << "\n";
   return bool(out.flush());
@@ -157,10 +156,16 @@ void TEmulatedDisc::Load() {
       fields >> OpenStart >> OpenBlocks;
     } else if (key == "random") {
       fields >> RandomEnd;
-    } else if (key == "formatted") {
+    } else if (key == "format") {
       int value = 0;
       fields >> value;
-      Formatted = value != 0;
+      Readable = value >= 0 && value <= 3;
+      // A format still running when its drive let go of the disc stopped there.
+      Format = value == 2 ? TBackgroundFormat::Stopped : TBackgroundFormat(value);
+    } else if (key == "formatted") {  // kept by earlier versions: 1 once formatted
+      int value = 0;
+      fields >> value;
+      if (value != 0) Format = TBackgroundFormat::Complete;
     } else if (key == "track") {
       TEmulatedTrack track;
       fields >> track.Start >> track.Blocks >> track.Session;
@@ -175,7 +180,7 @@ void TEmulatedDisc::Load() {
     Readable = Readable && !fields.fail();
   }
   // Discs written before formatting was kept were formatted by writing them.
-  Formatted = Formatted || RandomEnd > 0;
+  if (Format == TBackgroundFormat::None && RandomEnd > 0) Format = TBackgroundFormat::Complete;
   // Everything must lie on the disc, in order.
   Readable = Readable && OpenStart >= previousEnd && OpenStart <= Capacity() &&
              OpenBlocks <= Capacity() - OpenStart && RandomEnd <= Capacity();

@@ -25,6 +25,9 @@ uint16_t MaxWriteSpeedOf(TEmulatedMedia Media);
 bool ParseMediaName(const std::string& Name, TEmulatedMedia& Media);
 const char* MediaName(TEmulatedMedia Media);
 
+// Background format of a DVD+RW, as READ DISC INFORMATION reports it.
+enum class TBackgroundFormat : uint8_t { None = 0, Stopped = 1, Running = 2, Complete = 3 };
+
 struct TEmulatedTrack {
   uint32_t Start = 0;
   uint32_t Blocks = 0;
@@ -46,7 +49,10 @@ class TEmulatedDisc {
   uint32_t OpenBlocks = 0;             // blocks written into the open track
   uint32_t RandomEnd = 0;              // random-access media: end of the highest write
   bool Readable = true;                // false when the state file could not be understood
-  bool Formatted = false;              // DVD+RW: FORMAT UNIT has been given (DVD-RAM always is)
+  TBackgroundFormat Format = TBackgroundFormat::None;  // DVD+RW
+
+  // DVD-RAM always is; a DVD+RW once FORMAT UNIT has begun its format.
+  bool Formatted() const { return Media == TEmulatedMedia::DVDRAM || Format != TBackgroundFormat::None; }
 
   uint32_t Capacity() const { return CapacityOf(Media); }
   uint32_t NextWritable() const { return OpenStart + OpenBlocks; }

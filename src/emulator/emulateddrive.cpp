@@ -43,6 +43,8 @@ constexpr uint64_t FullBlankMs = 480000;
 constexpr uint64_t FlushMs = 500;
 constexpr uint64_t CloseTrackMs = 2000;
 constexpr uint64_t CloseSessionMs = 15000;
+// A DVD+RW format writes the lead-in first, then the rest of the disc at the writing speed.
+constexpr uint64_t FormatLeadInMs = 3000;
 
 double TimeScaleOfEnvironment() {
   const char* text = std::getenv("PICTORVALE_EMULATED_TIME_SCALE");
@@ -82,6 +84,7 @@ struct TEmulatedDrive::TReply {
   uint32_t Length;
   uint8_t Status = StatusGood;
   TSense Sense;
+  bool Busy = false;  // refused because the drive is still at work
 
   uint8_t Byte(size_t i) const { return i < CDBLength ? CDB[i] : 0; }
   uint16_t Word(size_t i) const { return uint16_t((Byte(i) << 8) | Byte(i + 1)); }
@@ -116,6 +119,8 @@ bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults) {
       Faults.Underrun = true;
     } else if (item == "fail=busy") {
       Faults.NeverReady = true;
+    } else if (item == "fail=bgformat") {
+      Faults.NoBackgroundFormat = true;
     } else if (item.rfind("fail=write@", 0) == 0 && ParseNumber(item.substr(11), 0xFFFFFFFEu, number)) {
       Faults.MediumErrorBlock = number;
     } else if (item.rfind("fail=eject@", 0) == 0 && item.back() == '%' &&
@@ -140,7 +145,12 @@ TEmulatedDrive::TEmulatedDrive(TEmulatedMedia Media, const std::string& DiscFile
   WriteParametersPage(FWritePage, true);
 }
 
-void TEmulatedDrive::OpenTray() { FTrayOpen = true; }
+// A drive stops a background format before it lets the disc go, so that others can read it.
+void TEmulatedDrive::OpenTray() {
+  AdvanceFormat();
+  if (FDisc && FDisc->Format == TBackgroundFormat::Running) StopFormat();
+  FTrayOpen = true;
+}
 
 void TEmulatedDrive::CloseTray() {
   if (FTrayOpen && FDisc) {
@@ -156,7 +166,7 @@ void TEmulatedDrive::CloseTray() {
 
 uint8_t TEmulatedDrive::Execute(const uint8_t* CDB, uint8_t CDBLength, TDataDirection Direction, uint8_t* Data,
                                 uint32_t Length, uint8_t* Sense, uint8_t& SenseLength) {
-  TReply reply{CDB, CDBLength, Direction, Data, Length, StatusGood, {}};
+  TReply reply{CDB, CDBLength, Direction, Data, Length, StatusGood, {}, false};
   const uint8_t room = SenseLength;
   SenseLength = 0;
   if (CDBLength == 0) return StatusGood;
@@ -168,6 +178,7 @@ uint8_t TEmulatedDrive::Execute(const uint8_t* CDB, uint8_t CDBLength, TDataDire
     FSpinUpPending = false;
     FReadyAt = Clock() + uint64_t(double(SpinUpMs) * TimeScale);
   }
+  AdvanceFormat();
   // Identification, sense and configuration still answer while the drive is busy, and leave
   // a unit attention for the next command.
   const bool answersAnyway = CDB[0] == 0x12 || CDB[0] == 0x03 || CDB[0] == 0x46 || CDB[0] == 0x4A;
@@ -179,11 +190,13 @@ uint8_t TEmulatedDrive::Execute(const uint8_t* CDB, uint8_t CDBLength, TDataDire
     reply.Fail(KeyNotReady, 0x04, 0x08);
   } else if (LongWriteRunning() && !answersAnyway) {
     reply.Fail(KeyNotReady, 0x04, FStuck ? 0x08 : FBusyASCQ);
+    reply.Busy = true;
   } else {
     Dispatch(reply);
   }
   if (reply.Status == StatusCheckCondition) {
     uint8_t fixed[18] = {0x70, 0, reply.Sense.Key, 0, 0, 0, 0, 10, 0, 0, 0, 0, reply.Sense.ASC, reply.Sense.ASCQ};
+    if (reply.Busy) PutProgress(fixed);
     SenseLength = std::min<uint8_t>(room, sizeof fixed);
     std::memcpy(Sense, fixed, SenseLength);
   }
@@ -191,6 +204,23 @@ uint8_t TEmulatedDrive::Execute(const uint8_t* CDB, uint8_t CDBLength, TDataDire
 }
 
 bool TEmulatedDrive::LongWriteRunning() const { return FStuck || (FBusyUntil != 0 && Clock() < FBusyUntil); }
+
+void TEmulatedDrive::PutProgress(uint8_t* Sense) const {
+  if (FStuck || !LongWriteRunning()) return;
+  Sense[15] = 0x80;  // sense-key specific: progress indication
+  PutBE16(Sense + 16, uint16_t((Clock() - FBusyStart) * 65536 / std::max<uint64_t>(1, FBusyUntil - FBusyStart)));
+}
+
+void TEmulatedDrive::AdvanceFormat() {
+  if (!FDisc || FDisc->Format != TBackgroundFormat::Running || Clock() < FFormatUntil) return;
+  FDisc->Format = TBackgroundFormat::Complete;
+  FDisc->Save();  // a failure shows with the next write, which saves again
+}
+
+void TEmulatedDrive::StopFormat() {
+  FDisc->Format = TBackgroundFormat::Stopped;
+  FDisc->Save();
+}
 
 bool TEmulatedDrive::StartLongWrite(TReply& Reply, uint64_t Ms) {
   const bool immediate = Reply.Byte(1) & (Reply.CDB[0] == 0x35 ? 0x02 : 0x01);
@@ -288,7 +318,6 @@ void TEmulatedDrive::Inquiry(TReply& Reply) {
 // The sense of a failed command went back with it; this reports the drive's state now.
 void TEmulatedDrive::RequestSense(TReply& Reply) {
   TSense sense;
-  uint16_t progress = 0;
   if (FAttention) {
     sense = *FAttention;
     FAttention.reset();
@@ -297,15 +326,11 @@ void TEmulatedDrive::RequestSense(TReply& Reply) {
     sense = {KeyNotReady, 0x04, 0x08};
   } else if (LongWriteRunning()) {
     sense = {KeyNotReady, 0x04, FStuck ? uint8_t(0x08) : FBusyASCQ};
-    if (!FStuck) progress = uint16_t((Clock() - FBusyStart) * 65536 / std::max<uint64_t>(1, FBusyUntil - FBusyStart));
   } else if (const auto condition = MediumCondition()) {
     sense = *condition;
   }
   uint8_t data[18] = {0x70, 0, sense.Key, 0, 0, 0, 0, 10, 0, 0, 0, 0, sense.ASC, sense.ASCQ};
-  if (progress != 0) {
-    data[15] = 0x80;  // sense-key specific: progress indication
-    PutBE16(data + 16, progress);
-  }
+  PutProgress(data);
   Reply.Send(data, sizeof data, Reply.Byte(4));
 }
 
@@ -396,7 +421,7 @@ void TEmulatedDrive::ReadDiscInformation(TReply& Reply) {
   data[5] = uint8_t(firstInLast);
   data[6] = uint8_t(lastInLast);
   data[7] = 0x20;  // unrestricted use
-  if (disc.Media == TEmulatedMedia::DVDPlusRW) data[7] |= disc.Formatted ? 0x03 : 0x00;  // background format done
+  if (disc.Media == TEmulatedMedia::DVDPlusRW) data[7] |= uint8_t(disc.Format);  // background format status
   data[9] = uint8_t(sessions >> 8);
   data[10] = uint8_t(firstInLast >> 8);
   data[11] = uint8_t(lastInLast >> 8);
@@ -651,7 +676,7 @@ void TEmulatedDrive::Write(TReply& Reply) {
   if (!data) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
   if (disc.Finalized) return Reply.Fail(KeyIllegalRequest, 0x21, 0x02);
   if (IsRandomAccessMedia(disc.Media)) {
-    if (!disc.Formatted) return Reply.Fail(KeyNotReady, 0x30, 0x10);
+    if (!disc.Formatted()) return Reply.Fail(KeyNotReady, 0x30, 0x10);
     if (lba >= disc.Capacity() || blocks > disc.Capacity() - lba) return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
   } else {
     if (lba != disc.NextWritable() + FTestBlocks) return Reply.Fail(KeyIllegalRequest, 0x21, 0x02);
@@ -735,6 +760,14 @@ void TEmulatedDrive::Pace(uint32_t Blocks) const {
 void TEmulatedDrive::CloseTrackSession(TReply& Reply) {
   TEmulatedDisc& disc = *FDisc;
   const uint8_t function = Reply.Byte(2) & 0x07;
+  if (disc.Media == TEmulatedMedia::DVDPlusRW) {
+    // 000b stops a background format at once; 010b first writes a lead-out after the data
+    // so that other drives read the disc. Neither has anything to do once the format ended.
+    if (function != 0 && function != 2) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
+    if (disc.Format != TBackgroundFormat::Running) return;
+    if (function == 2 && !StartLongWrite(Reply, CloseSessionMs)) return;
+    return StopFormat();
+  }
   if (function != 1 && function != 2) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
   if (IsRandomAccessMedia(disc.Media)) return;
   if (TestWriteOn()) {
@@ -780,7 +813,7 @@ void TEmulatedDrive::ReadFormatCapacities(TReply& Reply) {
   data[3] = 16;
   // Current capacity (01b unformatted, 10b formatted), then what FORMAT UNIT offers.
   PutBE32(data + 4, disc.Capacity());
-  data[8] = disc.Formatted || disc.Media == TEmulatedMedia::CDRW ? 0x02 : 0x01;
+  data[8] = disc.Formatted() || disc.Media == TEmulatedMedia::CDRW ? 0x02 : 0x01;
   PutBE32(data + 12, disc.Capacity());
   data[10] = 0x08;  // 2048-byte blocks
   if (disc.Media == TEmulatedMedia::DVDPlusRW)
@@ -796,8 +829,22 @@ void TEmulatedDrive::FormatUnit(TReply& Reply) {
   const uint8_t* list = Reply.Received(12);
   if (!(Reply.Byte(1) & 0x10) || !list) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
   if ((list[8] >> 2) != 0x26) return Reply.Fail(KeyIllegalRequest, 0x26, 0x00);
-  // A DVD+RW formats in the background: writing may start at once.
-  disc.Formatted = true;
+  // The drive writes the lead-in, then formats the rest in the background while it takes data;
+  // without background format it formats the whole disc first. Without Immed the command
+  // lasts as long as that first part.
+  const uint64_t totalMs = uint64_t(double(disc.Capacity()) * TEmulatedDisc::BlockSize / MaxWriteSpeed());
+  const uint64_t firstMs = Faults.NoBackgroundFormat ? totalMs : FormatLeadInMs;
+  const uint64_t now = Clock();
+  disc.Format = TBackgroundFormat::Running;
+  FFormatUntil = now + uint64_t(double(totalMs) * TimeScale);
+  if (list[1] & 0x02) {
+    FBusyStart = now;
+    FBusyUntil = now + uint64_t(double(firstMs) * TimeScale);
+    FBusyASCQ = 0x04;  // format in progress
+  } else if (Faults.NoBackgroundFormat) {
+    FFormatUntil = now;
+  }
+  AdvanceFormat();
   if (!disc.Save()) Reply.Fail(KeyMediumError, 0x31, 0x01);
 }
 

@@ -24,6 +24,7 @@ struct TEmulatedFaults {
   bool CalibrationFails = false;  // fail=calibration: power calibration fails before the first block
   bool Underrun = false;  // fail=underrun: the host falls behind halfway through the image
   bool NeverReady = false;  // fail=busy: the first flush or close never ends
+  bool NoBackgroundFormat = false;  // fail=bgformat: FORMAT UNIT formats the whole DVD+RW first
   uint16_t WriteSpeedX = 0;  // slow=Nx: data is taken no faster than N times the medium's 1x
 };
 
@@ -62,6 +63,11 @@ class TEmulatedDrive {
 
   std::optional<TSense> MediumCondition() const;
   bool LongWriteRunning() const;
+  // Sense-key specific bytes of a not-ready answer: how far the running work has come.
+  void PutProgress(uint8_t* Sense) const;
+  // Ends a background format whose time is up.
+  void AdvanceFormat();
+  void StopFormat();
   // The flush or close just asked for: it runs for Ms, or for good under fail=busy.
   bool StartLongWrite(TReply& Reply, uint64_t Ms);
   void NoteImageSize(uint32_t Lba, const uint8_t* Data, uint32_t Blocks);
@@ -99,7 +105,8 @@ class TEmulatedDrive {
   uint64_t FReadyAt = 0;
   uint64_t FBusyStart = 0;
   uint64_t FBusyUntil = 0;     // drive time when the running flush, close or blank ends
-  uint8_t FBusyASCQ = 0x08;    // long write in progress, or operation in progress for a blank
+  uint8_t FBusyASCQ = 0x08;    // long write in progress, format or operation (blank) in progress
+  uint64_t FFormatUntil = 0;   // drive time when the DVD+RW format ends
   bool FStuck = false;         // fail=busy has begun
   bool FCalibrated = false;
   std::optional<uint32_t> FUnderrunBlock;

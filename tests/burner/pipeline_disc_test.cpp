@@ -21,7 +21,9 @@ class THookedPassThrough : public TPassThrough {
  public:
   TEmulatedPassThrough Emulated;
   std::function<void()> BeforeWrite;
+  std::function<void()> BeforeClose;
   int Writes = 0;
+  std::vector<std::vector<uint8_t>> Closes;  // CLOSE TRACK/SESSION commands, as sent
   std::string WriteFailure;  // the system's text of a WRITE that the transport cannot carry out
 
   bool IsCDDrive(char Letter) override { return Emulated.IsCDDrive(Letter); }
@@ -32,6 +34,10 @@ class THookedPassThrough : public TPassThrough {
   }
   bool Execute(TDriveHandle Handle, TPassThroughCommand& Command) override
   {
+    if (Command.CDB[0] == 0x5B) {
+      Closes.emplace_back(Command.CDB, Command.CDB + Command.CDBLength);
+      if (BeforeClose) BeforeClose();
+    }
     if (Command.CDB[0] == 0x2A) {
       ++Writes;
       if (BeforeWrite) BeforeWrite();
@@ -130,7 +136,7 @@ TEST_F(PipelineDisc, BlankMediaReceiveExactlyTheImageFile)
     EXPECT_TRUE(DiscBytes(0, image.size()) == image);
     // A DVD-R track is filled exactly as reserved; a new DVD+RW was formatted first.
     EXPECT_EQ(Drive->Disc()->Finalized || IsRandomAccessMedia(media), true);
-    if (media == TEmulatedMedia::DVDPlusRW) EXPECT_TRUE(Drive->Disc()->Formatted);
+    if (media == TEmulatedMedia::DVDPlusRW) EXPECT_TRUE(Drive->Disc()->Formatted());
     if (IsCDMedia(media)) {
       // The session is closed, and a closed disc has no room for the next layout.
       EXPECT_EQ(Drive->Disc()->Sessions, 1);
@@ -237,6 +243,16 @@ TEST_F(PipelineDisc, SessionThatCannotBeClosedIsAnError)
   EXPECT_EQ(Drive->Disc()->Sessions, 0);
 }
 
+// Begun with Immed, a close that never ends leaves an open session: no finished CD.
+TEST_F(PipelineDisc, CloseThatNeverEndsIsAnError)
+{
+  Insert(TEmulatedMedia::CDR);
+  Drives.BeforeClose = [this] { Drive->Faults.NeverReady = true; };
+  EXPECT_EQ(WriteDisc(), "WRITER ERROR [NOT READY (LOGICAL UNIT NOT READY, LONG WRITE IN PROGRESS)]");
+  EXPECT_EQ(Drives.Closes.size(), 1u);
+  EXPECT_EQ(Drive->Disc()->Sessions, 0);
+}
+
 // Each fault as the drive setting names it, through the whole write: the drive's text, no
 // success, the disc as a real drive leaves it, and a fresh blank disc written fine afterwards.
 TEST_F(PipelineDisc, InjectedFaultsAreReportedAndLeaveTheDiscAsARealDriveWould)
@@ -294,6 +310,62 @@ TEST_F(PipelineDisc, InjectedFaultsAreReportedAndLeaveTheDiscAsARealDriveWould)
     Drive->TimeScale = 1;
     EXPECT_EQ(WriteDisc(), "");
     EXPECT_TRUE(DiscBytes(0, image.size()) == image);
+  }
+}
+
+// A new DVD+RW is formatted before the first block, and left as other drives read it: a
+// background format still running at the end is stopped with a lead-out after the data.
+TEST_F(PipelineDisc, NewDVDPlusRWIsFormattedAndLeftReadable)
+{
+  struct TCase {
+    const char* Name;
+    const char* Faults;
+    double TimeScale;
+    const char* Error;
+    TBackgroundFormat Format;  // as the drive holds it afterwards; one still running stops
+                               // where the drive lets go of the disc
+    bool Stopped;              // the writer stopped the format (compatible stop, 010b)
+    int WrittenShare;          // percent of the image on the disc
+  };
+  const TCase cases[] = {
+      {"format running at the end", "", 1, "", TBackgroundFormat::Stopped, true, 100},
+      {"format done before the end", "", 0.001, "", TBackgroundFormat::Complete, false, 100},
+      {"no background format", "fail=bgformat", 1, "", TBackgroundFormat::Complete, false, 100},
+      {"format outlasts the wait", "fail=bgformat", 10,
+       "WRITER ERROR [NOT READY (LOGICAL UNIT NOT READY, FORMAT IN PROGRESS)]", TBackgroundFormat::Running, false, 0},
+      {"disc ejected while it formats", "fail=eject@50%", 1, "WRITER ERROR [NOT READY (MEDIUM NOT PRESENT)]",
+       TBackgroundFormat::Running, false, 50},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(DiscFile());
+    std::filesystem::remove(DiscFile() + ".state");
+    Drives.Emulated = TEmulatedPassThrough();
+    Drives.Closes.clear();
+    Drives.Writes = 0;
+    rig.Burner.ResetLayout(65535, 8191);
+    Insert(TEmulatedMedia::DVDPlusRW);
+    const std::string image = ImageFile(0);
+    ASSERT_TRUE(ParseEmulatedFaults(c.Faults, Drive->Faults) || !*c.Faults);
+    Drive->TimeScale = c.TimeScale;
+    Sleeps.clear();
+    EXPECT_EQ(WriteDisc(), c.Error);
+    EXPECT_EQ(Drive->Disc()->Format, c.Format);
+
+    const size_t written = image.size() / 2048 * size_t(c.WrittenShare) / 100;
+    EXPECT_NEAR(double(Drive->Disc()->RandomEnd), double(written), 1.0);
+    EXPECT_TRUE(DiscBytes(0, written * 2048) == image.substr(0, written * 2048));
+    if (c.WrittenShare == 0) EXPECT_EQ(Drives.Writes, 0);
+    EXPECT_EQ(Drives.Closes.size(), c.Stopped ? 1u : 0u);
+    if (c.Stopped) EXPECT_EQ(Drives.Closes[0][2] & 0x07, 2);
+    if (std::string(c.Faults) == "fail=bgformat" && !*c.Error) {
+      // The writer waited for the whole format, second by second.
+      EXPECT_GT(std::count(Sleeps.begin(), Sleeps.end(), 1000), 400);
+    }
+    // What the drive holds is what it kept in its state file.
+    const TEmulatedDisc reread(TEmulatedMedia::DVDPlusRW, DiscFile());
+    EXPECT_EQ(reread.Format, c.Format == TBackgroundFormat::Running ? TBackgroundFormat::Stopped : c.Format);
+    EXPECT_EQ(reread.RandomEnd, Drive->Disc()->RandomEnd);
   }
 }
 

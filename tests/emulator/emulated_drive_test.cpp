@@ -465,13 +465,104 @@ TEST_F(EmulatedDrive, RewritableDVDIsWrittenAnywhere) {
   format[3] = 8;
   std::copy(capacities.begin() + 12, capacities.begin() + 20, format.begin() + 4);
   ASSERT_EQ(Client.Run({0x04, 0x11, 0, 0, 0, 0}, TDataDirection::Out, format.data(), 12), Good);
+  Now += 3000;  // the lead-in; the rest is formatted in the background
   EXPECT_EQ(Client.Read({0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, 252)[8] & 0x03, 0x02);
-  EXPECT_EQ(Client.DiscInformation()[7] & 0x03, 0x03);
+  EXPECT_EQ(Client.DiscInformation()[7] & 0x03, 0x02);
   EXPECT_EQ(Client.Write(1000, 2), Good);
   EXPECT_EQ(Client.Write(0, 2), Good);
   EXPECT_EQ(FreeBlocks(Client.TrackInformation(1)), CapacityOf(TEmulatedMedia::DVDPlusRW) - 1002);
   EXPECT_EQ(Client.Write(CapacityOf(TEmulatedMedia::DVDPlusRW) - 1, 2), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x21, 0x00));
+}
+
+// FORMAT UNIT 26h with Immed: "format in progress" with progress while the lead-in is written,
+// then a background format that takes data, and ends complete or stopped.
+TEST_F(EmulatedDrive, DVDPlusRWFormatsInTheBackground) {
+  const uint32_t capacity = CapacityOf(TEmulatedMedia::DVDPlusRW);
+  const uint64_t formatMs = uint64_t(double(capacity) * 2048 / MaxWriteSpeedOf(TEmulatedMedia::DVDPlusRW));
+  std::vector<uint8_t> format(12);
+  format[3] = 8;
+  PutBE32(&format[4], capacity);
+  format[8] = 0x26 << 2;
+  const auto startFormat = [&](bool Immediate) {
+    format[1] = Immediate ? 0x02 : 0x00;
+    return Client.Run({0x04, 0x11, 0, 0, 0, 0}, TDataDirection::Out, format.data(), 12);
+  };
+  const auto formatted = [&] { return Client.Read({0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, 252)[8] & 0x03; };
+  const auto backgroundStatus = [&] { return Client.DiscInformation()[7] & 0x03; };
+  const auto progress = [&] {
+    const auto sense = Client.Read({0x03, 0, 0, 0, 18, 0}, 18);
+    return (sense[15] & 0x80) ? int(GetBE16(&sense[16])) : -1;
+  };
+  const auto state = [&] {
+    const TEmulatedDisc disc(TEmulatedMedia::DVDPlusRW, DiscFile);
+    return disc.Format;
+  };
+
+  Reinsert(TEmulatedMedia::DVDPlusRW);
+  ASSERT_EQ(startFormat(true), Good);
+  for (const auto& command : std::vector<std::function<uint8_t()>>{
+           [&] { return Client.TestUnitReady(); }, [&] { return Client.Write(0, 1); },
+           [&] { return Client.DiscInformation(), Client.Status(); }, [&] { return formatted(), Client.Status(); }}) {
+    EXPECT_EQ(command(), CheckCondition);
+    EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x04));
+  }
+  Now += 1500;
+  EXPECT_EQ(progress(), 32768);
+  Now += 1500;
+  // In the background: the disc takes data and reads as formatted; writing it does not end
+  // the format.
+  EXPECT_EQ(Client.TestUnitReady(), Good);
+  EXPECT_EQ(backgroundStatus(), 2);
+  EXPECT_EQ(formatted(), 0x02);
+  EXPECT_EQ(Client.WriteRun(0, 100), Good);
+  EXPECT_EQ(backgroundStatus(), 2);
+  EXPECT_EQ(state(), TBackgroundFormat::Stopped);  // a drive that went away stopped it there
+  // Stopped so that other drives read the disc: a lead-out is written, then the format stays
+  // stopped, and a further stop has nothing to do.
+  EXPECT_EQ(Client.Run({0x5B, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0}), Good);
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x08));
+  Now += 15000;
+  EXPECT_EQ(backgroundStatus(), 1);
+  EXPECT_EQ(formatted(), 0x02);
+  EXPECT_EQ(Client.CloseSession(), Good);
+  EXPECT_EQ(backgroundStatus(), 1);
+  EXPECT_EQ(state(), TBackgroundFormat::Stopped);
+  EXPECT_EQ(Client.Run({0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}), CheckCondition);  // no tracks to close
+  EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x24, 0x00));
+
+  // Left to itself the format completes; without Immed the command waits for the lead-in.
+  std::filesystem::remove(DiscFile + ".state");
+  Reinsert(TEmulatedMedia::DVDPlusRW);
+  ASSERT_EQ(startFormat(false), Good);
+  EXPECT_EQ(backgroundStatus(), 2);
+  Now += formatMs;
+  EXPECT_EQ(backgroundStatus(), 3);
+  EXPECT_EQ(state(), TBackgroundFormat::Complete);
+  EXPECT_EQ(Client.CloseSession(), Good);
+  EXPECT_EQ(backgroundStatus(), 3);
+
+  // Ejected while it formats, the drive stops the format first.
+  std::filesystem::remove(DiscFile + ".state");
+  Reinsert(TEmulatedMedia::DVDPlusRW);
+  ASSERT_EQ(startFormat(true), Good);
+  Now += 3000;
+  EXPECT_EQ(Client.Run({0x1B, 0, 0, 0, 0x02, 0}), Good);
+  EXPECT_EQ(state(), TBackgroundFormat::Stopped);
+
+  // A drive without background format is not ready until the whole disc is formatted.
+  std::filesystem::remove(DiscFile + ".state");
+  Reinsert(TEmulatedMedia::DVDPlusRW);
+  Drive->Faults.NoBackgroundFormat = true;
+  ASSERT_EQ(startFormat(true), Good);
+  Now += formatMs / 2;
+  EXPECT_EQ(Client.TestUnitReady(), CheckCondition);
+  EXPECT_EQ(Client.Sense(), TSenseCode(2, 0x04, 0x04));
+  EXPECT_NEAR(progress(), 32768, 2);
+  Now += formatMs - formatMs / 2;
+  EXPECT_EQ(Client.TestUnitReady(), Good);
+  EXPECT_EQ(backgroundStatus(), 3);
 }
 
 TEST_F(EmulatedDrive, SessionGapsAndLeadInAgree) {
@@ -569,8 +660,9 @@ TEST(EmulatedSetting, ReadsFaultItems) {
   auto faults = faultsOf("Y:cd-r:/tmp/a.disc:fail=write@1000");
   ASSERT_TRUE(faults);
   EXPECT_EQ(faults->MediumErrorBlock, 1000u);
-  faults = faultsOf("Y:cd-rw:/tmp/a:b.disc:fail=calibration,fail=eject@50%,fail=underrun,fail=busy,slow=4x");
+  faults = faultsOf("Y:cd-rw:/tmp/a:b.disc:fail=calibration,fail=eject@50%,fail=underrun,fail=busy,fail=bgformat,slow=4x");
   ASSERT_TRUE(faults);
+  EXPECT_TRUE(faults->NoBackgroundFormat);
   EXPECT_TRUE(faults->CalibrationFails);
   EXPECT_EQ(faults->RemoveMediumPercent, 50);
   EXPECT_TRUE(faults->Underrun);

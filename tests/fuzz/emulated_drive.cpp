@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   drive.Faults.CalibrationFails = Data[0] & 0x80;
   drive.Faults.Underrun = Data[0] & 0x40;
   if (Data[0] & 0x20) drive.Faults.RemoveMediumPercent = 50;
+  drive.Faults.NoBackgroundFormat = Data[0] & 0x10;
   size_t at = 1;
   while (at + 2 <= Size) {
     const uint8_t control = Data[at++];
