@@ -122,7 +122,12 @@ TImportedPhoto ReadHeif(std::string_view bytes, const std::string& name, std::in
   heif_image_handle* rawHandle = nullptr;
   CheckHeif(name, heif_context_get_primary_image_handle(context.get(), &rawHandle));
   const std::unique_ptr<heif_image_handle, THeifHandleRelease> handle(rawHandle);
-  CheckSize(name, heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), maxPixels);
+  const int declaredWidth = heif_image_handle_get_width(handle.get());
+  const int declaredHeight = heif_image_handle_get_height(handle.get());
+  CheckSize(name, declaredWidth, declaredHeight, maxPixels);
+  // A grid or overlay states its canvas size once more, and libheif allocates it as stated (up to
+  // 32768 pixels a side): it may not be much larger than the picture declared.
+  heif_context_set_maximum_image_size_limit(context.get(), 2 * std::max(declaredWidth, declaredHeight));
   heif_image* rawImage = nullptr;
   // libheif turns and mirrors the picture as the file says.
   CheckHeif(name, heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr));

@@ -240,6 +240,27 @@ std::string ExifRationals(const std::string& payload, ExifIfd ifd, ExifTag tag)
   return text;
 }
 
+// A lossless WebP in the extended layout with an EXIF chunk, as phones write it.
+std::string WebpWithExif(const TBitmap32& picture, const std::string& exif)
+{
+  uint8_t* encoded = nullptr;
+  const size_t size = WebPEncodeLosslessBGRA(reinterpret_cast<const uint8_t*>(picture.Bits()), picture.Width(),
+                                             picture.Height(), picture.Width() * 4, &encoded);
+  const std::string simple(reinterpret_cast<const char*>(encoded), size);
+  WebPFree(encoded);
+  const auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i) & 0xFF);
+    return out;
+  };
+  const std::string exifChunk = "EXIF" + le(std::uint32_t(exif.size()), 4) + exif + std::string(exif.size() % 2, '\0');
+  const std::string header = "VP8X" + le(10, 4) + le(0x08, 4) + le(std::uint32_t(picture.Width() - 1), 3) +
+                             le(std::uint32_t(picture.Height() - 1), 3);
+  const std::string body = "WEBP" + header + simple.substr(12) + exifChunk;
+  return "RIFF" + le(std::uint32_t(body.size()), 4) + body;
+}
+
+
 }  // namespace
 
 TEST(PhotoImport, HeicStandsUprightAndKeepsItsExifAndProfile)
@@ -285,15 +306,20 @@ TEST(PhotoImport, SixteenBitTiffStandsUprightAndKeepsItsMetadata)
   EXPECT_EQ(ExifRationals(exif, EXIF_IFD_GPS, ExifTag(EXIF_TAG_GPS_LATITUDE)), "59/1 54/1 61/2 ");
 }
 
-TEST(PhotoImport, WebpIsRead)
+TEST(PhotoImport, WebpIsReadAndStandsAsItsExifSays)
 {
   TTempFolder folder;
   const TBitmap32 picture = SmoothImage(30, 20);
-  uint8_t* bytes = nullptr;
-  const size_t size = WebPEncodeLosslessBGRA(reinterpret_cast<const uint8_t*>(picture.Bits()), 30, 20, 120, &bytes);
-  folder.Write("photo.webp", std::string(reinterpret_cast<const char*>(bytes), size));
-  WebPFree(bytes);
+  folder.Write("photo.webp", WebpWithExif(picture, PhoneExif(1, "thumb").substr(6)));
   EXPECT_EQ(ImportPhoto(folder.File("photo.webp")).Bitmap, picture);
+
+  TBitmap32 stored;
+  RotateQuarter(PhoneUpright(), stored, qtLeft);
+  folder.Write("phone.webp", WebpWithExif(stored, PhoneExif(6, "thumb").substr(6)));
+  const TImportedPhoto photo = ImportPhoto(folder.File("phone.webp"));
+  EXPECT_EQ(photo.Bitmap, PhoneUpright());
+  ASSERT_NE(FindExif(photo.Metadata), nullptr);
+  EXPECT_EQ(FindExif(photo.Metadata)->Payload, UprightPhoneExif());
 }
 
 TEST(PhotoImport, OtherKindsAndDamagedFilesGiveOneMessageNamingTheFileAndKind)
