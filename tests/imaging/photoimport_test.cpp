@@ -4,6 +4,7 @@
 #include "imaging/exif.h"
 #include "imaging/imageerror.h"
 #include "imaging/jpegfile.h"
+#include "imaging/orientation.h"
 #include "imaging/photofile.h"
 #include "phonephoto.h"
 #include "testimages.h"
@@ -170,12 +171,14 @@ TBitmap32 PhoneUprightOverWhite()
   return b;
 }
 
-// PhoneUpright() in 16 bits per sample, stored turned a quarter left with orientation 6, with
-// an ICC profile, XMP, the camera and date in IFD0, and EXIF and GPS directories.
-void WritePhoneTiff(const std::string& file)
+// PhoneUpright() in 16 bits per sample, stored as the orientation tag says (by default turned
+// a quarter left, with orientation 6), with an ICC profile, XMP, the camera and date in IFD0,
+// and EXIF and GPS directories.
+void WritePhoneTiff(const std::string& file, TOrientation orientation = orRotate90)
 {
-  TBitmap32 stored;
-  RotateQuarter(PhoneUpright(), stored, qtLeft);
+  TBitmap32 stored = PhoneUpright();
+  // Each orientation undoes itself, but for the two quarter turns.
+  ApplyOrientation(stored, orientation == orRotate90 ? orRotate270 : orientation == orRotate270 ? orRotate90 : orientation);
   TIFF* tif = TIFFOpen(file.c_str(), "w");
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, stored.Width());
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, stored.Height());
@@ -184,7 +187,7 @@ void WritePhoneTiff(const std::string& file)
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stored.Height());
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
   TIFFSetField(tif, TIFFTAG_MAKE, "Pixelfone");
   TIFFSetField(tif, TIFFTAG_MODEL, "Pixelfone P7");
   TIFFSetField(tif, TIFFTAG_DATETIME, "2024:05:02 08:00:00");
@@ -304,6 +307,13 @@ TEST(PhotoImport, SixteenBitTiffStandsUprightAndKeepsItsMetadata)
   const std::string exif = FindExif(ReadMetadataSegmentsFromFile(folder.File("scan.jpg")))->Payload;
   EXPECT_EQ(ExifRationals(exif, EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME), "1/60 ");
   EXPECT_EQ(ExifRationals(exif, EXIF_IFD_GPS, ExifTag(EXIF_TAG_GPS_LATITUDE)), "59/1 54/1 61/2 ");
+
+  // libtiff flips pictures itself for some orientations: none may be flipped twice.
+  for (const TOrientation orientation : {orFlipHorizontal, orRotate180, orFlipVertical, orTranspose, orRotate270}) {
+    SCOPED_TRACE(orientation);
+    WritePhoneTiff(folder.File("turned.tif"), orientation);
+    EXPECT_EQ(ImportPhoto(folder.File("turned.tif")).Bitmap, PhoneUpright());
+  }
 }
 
 TEST(PhotoImport, WebpIsReadAndStandsAsItsExifSays)
