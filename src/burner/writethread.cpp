@@ -50,9 +50,16 @@ void TThWrite::Execute()
   if (FToImageFile) {
     if (OpenImageFile()) WriteData();
   } else {
+    // An abort also ends the waits for the drive: they run out at once.
+    TDiscBurner& b = FBurner;
+    const auto sleep = b.Sleep;
+    b.Sleep = [&b, sleep](int32_t Ms) {
+      if (!b.FStopRequested) sleep(Ms);
+    };
     PrepareDisc();
     if (!Failed()) WriteData();
     CloseDisc();
+    b.Sleep = sleep;
   }
   Complete();
 }
@@ -251,12 +258,12 @@ void TThWrite::CloseDisc()
       b.DeviceFreeBufferSize -= b.DeviceBufferSize / 960;
       b.Sleep(1000);
     }
-    if (!ready && !Failed()) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
+    if (!ready) WaitFailed();
   } else {
     finalizing();
     if (!b.SynchronizeCache(120000, false)) b.SynchronizeCache(120000, true);
     // A drive still busy with its cache after the wait would not close the session either.
-    if (!b.WaitUnitReady(1800000, 2000) && !Failed()) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
+    if (!b.WaitUnitReady(1800000, 2000)) WaitFailed();
   }
   if (FDiscType != dtDVDRAM) b.ReadBufferCapacity(total, free);
   if (Failed()) return;
@@ -275,12 +282,17 @@ void TThWrite::CloseDisc()
     b.Sleep(1000);
   }
   // An open session leaves a disc other drives cannot read: that is no "CD created."
-  if (!closed) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
+  if (!closed) WaitFailed();
   // Begun with Immed, the close has ended only once the drive is ready again.
-  if (!b.WaitUnitReady(240000, 5000) && !Failed()) FCache.SetErrorText("WRITER ERROR [" + b.LastError + "]");
+  if (!b.WaitUnitReady(240000, 5000)) WaitFailed();
   b.LoadEjectMedium(false);
   b.PreventAllowRemoval(true);
   if (FDiscType != dtDVDR && FDiscType != dtDVDRAM && FDiscType != dtDVDRW && FDiscType != dtDVDPlusRW) b.RewindUnit();
+}
+
+void TThWrite::WaitFailed()
+{
+  if (!Failed()) FCache.SetErrorText(FBurner.FStopRequested ? AbortedText : "WRITER ERROR [" + FBurner.LastError + "]");
 }
 
 void TThWrite::Complete()

@@ -30,6 +30,9 @@ class TThWrite {
   bool OpenImageFile();
   bool AppendToFile(int32_t Length);
   void CloseDisc();
+  // The drive did not finish what the closing phase waits for: the user's abort cut the wait
+  // short, or the drive failed.
+  void WaitFailed();
   void Complete();
   void Stop(const std::string& Error);
   bool Failed() const;

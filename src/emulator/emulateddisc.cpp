@@ -70,7 +70,9 @@ TEmulatedDisc::TEmulatedDisc(TEmulatedMedia MediaKind, std::string File)
 uint32_t TEmulatedDisc::FreeBlocks() const {
   if (Finalized) return 0;
   if (IsRandomAccessMedia(Media)) return Capacity() - RandomEnd;
-  return NextWritable() < Capacity() ? Capacity() - NextWritable() : 0;
+  // The track's run-out must fit before the last possible lead-out too.
+  const uint32_t end = Capacity() - RunOutBlocks();
+  return NextWritable() < end ? end - NextWritable() : 0;
 }
 
 bool TEmulatedDisc::SessionInProgress() const {
@@ -96,7 +98,7 @@ bool TEmulatedDisc::WriteBlocks(uint32_t Lba, const uint8_t* Data, uint32_t Bloc
 void TEmulatedDisc::CloseTrack() {
   if (OpenBlocks == 0) return;
   Tracks.push_back({OpenStart, OpenBlocks, uint16_t(Sessions + 1)});
-  OpenStart += OpenBlocks;
+  OpenStart += Length(Tracks.back());
   OpenBlocks = 0;
 }
 
@@ -104,7 +106,9 @@ void TEmulatedDisc::CloseSession(bool Appendable) {
   CloseTrack();
   ++Sessions;
   if (Appendable && IsCDMedia(Media)) OpenStart += Sessions == 1 ? CDFirstSessionGap : CDLaterSessionGap;
+  // Without room for another session's lead-in the disc is closed.
   Finalized = !Appendable || OpenStart >= Capacity();
+  OpenStart = std::min(OpenStart, Capacity());
 }
 
 bool TEmulatedDisc::Erase(bool Full) {

@@ -30,7 +30,7 @@ enum class TBackgroundFormat : uint8_t { None = 0, Stopped = 1, Running = 2, Com
 
 struct TEmulatedTrack {
   uint32_t Start = 0;
-  uint32_t Blocks = 0;
+  uint32_t Blocks = 0;  // recorded blocks, without the run-out
   uint16_t Session = 0;
 };
 
@@ -55,6 +55,9 @@ class TEmulatedDisc {
   bool Formatted() const { return Media == TEmulatedMedia::DVDRAM || Format != TBackgroundFormat::None; }
 
   uint32_t Capacity() const { return CapacityOf(Media); }
+  // A CD track written at once ends in 2 run-out blocks: counted in its length, never readable.
+  uint32_t RunOutBlocks() const { return IsCDMedia(Media) ? 2 : 0; }
+  uint32_t Length(const TEmulatedTrack& Track) const { return Track.Blocks + RunOutBlocks(); }
   uint32_t NextWritable() const { return OpenStart + OpenBlocks; }
   uint32_t FreeBlocks() const;
   bool Blank() const { return Tracks.empty() && OpenBlocks == 0 && RandomEnd == 0; }

@@ -472,7 +472,7 @@ void TEmulatedDrive::ReadTrackInformation(TReply& Reply) {
   } else if (addressType == 0) {
     track = closed + 1;
     for (uint32_t i = 0; i < closed; ++i)
-      if (address >= disc.Tracks[i].Start && address < disc.Tracks[i].Start + disc.Tracks[i].Blocks) track = i + 1;
+      if (address >= disc.Tracks[i].Start && address - disc.Tracks[i].Start < disc.Length(disc.Tracks[i])) track = i + 1;
   }
   const bool openTrack = track == closed + 1 && !disc.Finalized;
   if (track == 0 || (track > closed && !openTrack)) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
@@ -496,8 +496,8 @@ void TEmulatedDrive::ReadTrackInformation(TReply& Reply) {
     data[6] = 0x01;
     data[7] = 0x02;
     PutBE32(data + 8, t.Start);
-    PutBE32(data + 24, t.Blocks);
-    PutBE32(data + 28, t.Start + t.Blocks - 1);
+    PutBE32(data + 24, disc.Length(t));
+    PutBE32(data + 28, t.Start + t.Blocks - 1);  // the last recorded block, before the run-out
   }
   Reply.Send(data, sizeof data, Reply.Word(7));
 }
@@ -532,7 +532,7 @@ void TEmulatedDrive::ReadTOC(TReply& Reply) {
     const uint8_t from = Reply.Byte(6);
     for (size_t i = 0; i < tracks.size(); ++i)
       if (i + 1 >= from) descriptor(uint8_t(i + 1), tracks[i].Start);
-    descriptor(0xAA, tracks.back().Start + tracks.back().Blocks);
+    descriptor(0xAA, tracks.back().Start + disc.Length(tracks.back()));
     data[2] = 1;
     data[3] = uint8_t(tracks.size());
   } else if (format == 1) {

@@ -1,5 +1,6 @@
 // Disc writes end to end, through the device layer, against the emulated recorder.
 #include <filesystem>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,31 @@ TEST_F(PipelineDisc, CloseThatNeverEndsIsAnError)
   EXPECT_EQ(Drive->Disc()->Sessions, 0);
 }
 
+// The user's abort ends the closing phase's waits too: a drive that never gets ready again
+// does not keep him there for half an hour.
+TEST_F(PipelineDisc, AbortEndsTheWaitForADriveThatNeverGetsReady)
+{
+  for (const TEmulatedMedia media : {TEmulatedMedia::CDR, TEmulatedMedia::DVDR}) {
+    SCOPED_TRACE(MediaName(media));
+    std::filesystem::remove(DiscFile());
+    std::filesystem::remove(DiscFile() + ".state");
+    Drives.Emulated = TEmulatedPassThrough();
+    rig.Burner.ResetLayout(65535, 8191);
+    Insert(media);
+    Drive->Faults.NeverReady = true;
+    Drives.BeforeWrite = [this] { Sleeps.clear(); };
+    const auto sleep = rig.Burner.Sleep;
+    rig.Burner.Sleep = [this, sleep](int32_t ms) {
+      sleep(ms);
+      if (Sleeps.size() == 3) rig.Burner.AbortWrite();  // a few seconds into the wait
+    };
+    EXPECT_EQ(WriteDisc(), "OPERATION ABORTED BY USER");
+    EXPECT_EQ(Sleeps.size(), 3u);
+    EXPECT_EQ(Drive->Disc()->Sessions, 0);
+    Drives.BeforeWrite = nullptr;
+  }
+}
+
 // Each fault as the drive setting names it, through the whole write: the drive's text, no
 // success, the disc as a real drive leaves it, and a fresh blank disc written fine afterwards.
 TEST_F(PipelineDisc, InjectedFaultsAreReportedAndLeaveTheDiscAsARealDriveWould)
@@ -287,7 +313,10 @@ TEST_F(PipelineDisc, InjectedFaultsAreReportedAndLeaveTheDiscAsARealDriveWould)
     const uint32_t imageBlocks = uint32_t(image.size() / 2048);
     ASSERT_TRUE(ParseEmulatedFaults(c.Faults, Drive->Faults));
     rig.Burner.UnderrunProtection = c.UnderrunProtection;
+    Sleeps.clear();
     EXPECT_EQ(WriteDisc(), c.Error);
+    // A drive that never gets ready is given up after the writer's half hour, not waited for.
+    EXPECT_LE(std::accumulate(Sleeps.begin(), Sleeps.end(), int64_t{0}), int64_t{31} * 60000);
 
     const TEmulatedDisc& disc = *Drive->Disc();
     EXPECT_EQ(Drive->TrayOpen(), c.TrayOpen);
@@ -335,6 +364,9 @@ TEST_F(PipelineDisc, NewDVDPlusRWIsFormattedAndLeftReadable)
        "WRITER ERROR [NOT READY (LOGICAL UNIT NOT READY, FORMAT IN PROGRESS)]", TBackgroundFormat::Running, false, 0},
       {"disc ejected while it formats", "fail=eject@50%", 1, "WRITER ERROR [NOT READY (MEDIUM NOT PRESENT)]",
        TBackgroundFormat::Running, false, 50},
+      // The format ends meanwhile: the writer's half hour is longer.
+      {"cache flush never ends", "fail=busy", 1,
+       "WRITER ERROR [NOT READY (LOGICAL UNIT NOT READY, LONG WRITE IN PROGRESS)]", TBackgroundFormat::Complete, false, 100},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -362,6 +394,8 @@ TEST_F(PipelineDisc, NewDVDPlusRWIsFormattedAndLeftReadable)
       // The writer waited for the whole format, second by second.
       EXPECT_GT(std::count(Sleeps.begin(), Sleeps.end(), 1000), 400);
     }
+    // Every wait has its bound: an hour for the format, half an hour for the flush.
+    EXPECT_LE(std::accumulate(Sleeps.begin(), Sleeps.end(), int64_t{0}), int64_t{61} * 60000);
     // What the drive holds is what it kept in its state file.
     const TEmulatedDisc reread(TEmulatedMedia::DVDPlusRW, DiscFile());
     EXPECT_EQ(reread.Format, c.Format == TBackgroundFormat::Running ? TBackgroundFormat::Stopped : c.Format);

@@ -277,7 +277,7 @@ TEST_F(CDForm, WritesADiscOnTheConfiguredWriter)
   Open(Press(QMessageBox::Ok));
   ASSERT_EQ(Asked.size(), 1u);
   EXPECT_TRUE(Asked[0].starts_with("Insert Blank CD: Please place a blank CD into drive E:\nso that")) << Asked[0];
-  EXPECT_EQ(Form->Capacity(), CapacityOf(TEmulatedMedia::CDR));
+  EXPECT_EQ(Form->Capacity(), CapacityOf(TEmulatedMedia::CDR) - 2);  // less the track's run-out
   EXPECT_FALSE(Form->cxISOFile->isChecked());
   EXPECT_TRUE(Form->cxISOFile->isEnabled());
 

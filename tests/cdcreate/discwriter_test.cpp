@@ -182,10 +182,12 @@ TEST_F(DiscWriter, ALayoutThatFillsTheFreeSpaceExactlyFits)
   Writer.Prepare(Contents(), true, false);
   const int64_t needed = Burner.TotalSectors();
   Writer.Discard();
-  // A disc whose earlier writing leaves exactly that many sectors free, then one fewer.
+  // A disc whose earlier writing leaves exactly that many sectors free (and the new track's
+  // 2 run-out blocks), then one fewer.
   for (const int64_t spare : {int64_t(0), int64_t(-1)}) {
     const std::string disc = Scratch("used" + std::to_string(-spare) + ".disc");
-    WriteFileAtomically(disc + ".state", "media cd-r\nopen " + std::to_string(CapacityOf(TEmulatedMedia::CDR) - needed - spare) + " 0\n");
+    const int64_t start = CapacityOf(TEmulatedMedia::CDR) - 2 - needed - spare;
+    WriteFileAtomically(disc + ".state", "media cd-r\nopen " + std::to_string(start) + " 0\n");
     UseDrives("E:cd-r:" + disc);
     ASSERT_TRUE(Burner.InitializeASPI(true));
     ASSERT_TRUE(Writer.SelectWriter('E', false));

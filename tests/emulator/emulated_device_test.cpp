@@ -65,7 +65,7 @@ TEST_F(EmulatedDevice, ListedSelectedAndWritten) {
 
   CurrentDiscType = Device.GetDiscType();
   EXPECT_EQ(CurrentDiscType, dtCDR);
-  EXPECT_EQ(Device.GetFreeBlocks(), 359849u);
+  EXPECT_EQ(Device.GetFreeBlocks(), 359847u);
   EXPECT_TRUE(Device.WaitUnitReady(10000, 1000));
   Device.FinalizeDisc = true;
   ASSERT_TRUE(Device.SetWriteParameters(false, true, CurrentDiscType)) << Device.LastError;
@@ -89,7 +89,7 @@ TEST_F(EmulatedDevice, DiscTypesAndFreeSpaceOfEachMedia) {
   Insert("D:cd-rw:" + Folder.File("rw") + ";E:dvd-r:" + Folder.File("dvd") + ";F:dvd-ram:" + Folder.File("ram"));
   ASSERT_EQ(Device.DeviceList.size(), 3u);
   const std::tuple<char, TDiscType, uint32_t> cases[] = {
-      {'D', dtCDRW, 359849}, {'E', dtDVDR, 2298496}, {'F', dtDVDRAM, 2236704}};
+      {'D', dtCDRW, 359847}, {'E', dtDVDR, 2298496}, {'F', dtDVDRAM, 2236704}};
   for (const auto& [letter, type, free] : cases) {
     ASSERT_TRUE(Device.SelectDriveLetter(letter));
     CurrentDiscType = Device.GetDiscType();

@@ -121,7 +121,7 @@ TEST_F(EmulatedDrive, WritesASessionAndKeepsTheDiscState) {
   EXPECT_EQ(disc[2] & 0x03, 0);  // blank
   auto track = Client.TrackInformation(0xFF);
   EXPECT_EQ(NextWritable(track), 0u);
-  EXPECT_EQ(FreeBlocks(track), CDBlocks);
+  EXPECT_EQ(FreeBlocks(track), CDBlocks - 2);  // room for the track's run-out
   EXPECT_TRUE(track[6] & 0x40);
   EXPECT_TRUE(track[7] & 0x01);
 
@@ -143,7 +143,8 @@ TEST_F(EmulatedDrive, WritesASessionAndKeepsTheDiscState) {
   EXPECT_EQ(disc[4], 1);
   track = Client.TrackInformation(1);
   EXPECT_EQ(Client.Status(), Good);
-  EXPECT_EQ(GetBE32(&track[24]), 300u);
+  EXPECT_EQ(GetBE32(&track[24]), 302u);  // with its run-out
+  EXPECT_EQ(GetBE32(&track[28]), 299u);  // the last recorded block
   Client.TrackInformation(2);
   EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x24, 0));
   const auto session = Client.Read({0x43, 0, 1, 0, 0, 0, 0, 0, 12, 0}, 12);
@@ -160,7 +161,7 @@ TEST_F(EmulatedDrive, SecondWriteAppendsASession) {
   Reinsert();
   EXPECT_EQ(Client.DiscInformation()[2] & 0x0F, 0x01);  // appendable, next session empty
   const uint32_t next = NextWritable(Client.TrackInformation(0xFF));
-  EXPECT_EQ(next, 100u + 11400);
+  EXPECT_EQ(next, 100u + 2 + 11400);
   EXPECT_EQ(Client.Write(100, 1), CheckCondition);
   ASSERT_EQ(Client.SelectWritePage(0x41, 0x04), Good);
   ASSERT_EQ(Client.WriteRun(next, 50), Good);
@@ -172,7 +173,7 @@ TEST_F(EmulatedDrive, SecondWriteAppendsASession) {
   EXPECT_EQ(toc[3], 2);
   EXPECT_EQ(GetBE32(&toc[4 + 8 + 4]), next);
   EXPECT_EQ(toc[4 + 16 + 2], 0xAA);
-  EXPECT_EQ(GetBE32(&toc[4 + 16 + 4]), next + 50);
+  EXPECT_EQ(GetBE32(&toc[4 + 16 + 4]), next + 50 + 2);  // after the run-out
   EXPECT_EQ(Client.Read({0x43, 0, 1, 0, 0, 0, 0, 0, 12, 0}, 12)[3], 2);
   EXPECT_EQ(std::filesystem::file_size(DiscFile), uint64_t(next + 50) * 2048);
 }
@@ -238,10 +239,15 @@ TEST_F(EmulatedDrive, RefusalsAnswerWithSense) {
 TEST_F(EmulatedDrive, WriteBeyondTheFreeSpace) {
   std::ofstream(DiscFile + ".state") << "media cd-r\nsessions 0\nfinalized 0\nopen 359800 0\nrandom 0\n";
   Reinsert();
-  EXPECT_EQ(FreeBlocks(Client.TrackInformation(0xFF)), 49u);
-  EXPECT_EQ(Client.Write(359800, 50), CheckCondition);
+  EXPECT_EQ(FreeBlocks(Client.TrackInformation(0xFF)), 47u);  // 2 more for the run-out
+  EXPECT_EQ(Client.Write(359800, 48), CheckCondition);
   EXPECT_EQ(Client.Sense(), TSenseCode(5, 0x21, 0x00));
-  EXPECT_EQ(Client.Write(359800, 49), Good);
+  EXPECT_EQ(Client.Write(359800, 47), Good);
+  // Closed with room for no further session, the disc is complete.
+  ASSERT_EQ(Client.SelectWritePage(0x41, 0xC4), Good);
+  ASSERT_EQ(Client.CloseSession(), Good);
+  Reinsert();
+  EXPECT_EQ(Client.DiscInformation()[2] & 0x03, 2);
 }
 
 TEST_F(EmulatedDrive, UnreadableStateFile) {
@@ -572,14 +578,23 @@ TEST_F(EmulatedDrive, SessionGapsAndLeadInAgree) {
   };
   EXPECT_EQ(leadIn(), (std::vector<uint8_t>{0, 97, 26, 66, 0, 79, 59, 74}));  // from the ATIP
   uint32_t start = 0;
-  // After the first session 6750 blocks of lead-out, after later ones 2250; then 4500 of
-  // lead-in and 150 of pre-gap.
+  // Each track ends in 2 run-out blocks. After the first session 6750 blocks of lead-out,
+  // after later ones 2250; then 4500 of lead-in and 150 of pre-gap.
   for (const uint32_t gap : {11400u, 6900u}) {
     ASSERT_EQ(Client.SelectWritePage(0x41, 0xC4), Good);
     ASSERT_EQ(Client.WriteRun(start, 100), Good);
     ASSERT_EQ(Client.CloseSession(), Good);
     const uint32_t next = NextWritable(Client.TrackInformation(0xFF));
-    EXPECT_EQ(next, start + 100 + gap);
+    EXPECT_EQ(next, start + 100 + 2 + gap);
+    // The run-out belongs to the track: in its length, the lead-out after it.
+    std::vector<uint8_t> byAddress = {0x52, 0x00, 0, 0, 0, 0, 0, 0, 36, 0};
+    PutBE32(&byAddress[2], start + 101);
+    const auto track = Client.Read(byAddress, 36);
+    EXPECT_EQ(GetBE32(&track[8]), start);
+    EXPECT_EQ(GetBE32(&track[24]), 102u);
+    EXPECT_EQ(GetBE32(&track[28]), start + 99);
+    const auto all = Client.Read({0x43, 0, 0, 0, 0, 0, 1, 0x01, 0, 0}, 256);
+    EXPECT_EQ(GetBE32(&all[4 + 8 * all[3] + 4]), start + 102);
     const uint32_t frames = next - 4650 + 150;
     EXPECT_EQ(leadIn(), (std::vector<uint8_t>{0, uint8_t(frames / 4500), uint8_t(frames / 75 % 60),
                                               uint8_t(frames % 75), 0, 79, 59, 74}));
