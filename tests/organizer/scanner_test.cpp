@@ -122,9 +122,9 @@ class SaneTest : public testing::Test {
 protected:
   static void SetUpTestSuite()
   {
-    std::ofstream(Config.Path() + "/dll.conf") << "test\n";
+    std::ofstream(ConfigFolder() + "/dll.conf") << "test\n";
     SetReaderDelay(1000);
-    ::setenv("SANE_CONFIG_DIR", Config.Path().c_str(), 1);
+    ::setenv("SANE_CONFIG_DIR", ConfigFolder().c_str(), 1);
     // The backend stays loaded after sane_exit, so a leak inside it is reported under its own
     // name, which the suppression below knows. It lies in sane/ beside libsane.
     Dl_info libsane{};
@@ -138,7 +138,7 @@ protected:
   // hands over. Read again at every sane_init.
   static void SetReaderDelay(int microseconds)
   {
-    std::ofstream(Config.Path() + "/test.conf")
+    std::ofstream(ConfigFolder() + "/test.conf")
         << "read-limit true\nread-limit-size 4096\nread-delay true\nread-delay-duration " << microseconds << "\n";
   }
 
@@ -159,7 +159,12 @@ protected:
   int Dialogs = 0;
 
 private:
-  static inline TTempFolder Config;
+  // Made when the suite first needs it, not at every start of the test program.
+  static const std::string& ConfigFolder()
+  {
+    static TTempFolder config;
+    return config.Path();
+  }
   QTimer FTimer;
 };
 
