@@ -76,7 +76,7 @@ uint32_t TEmulatedDisc::FreeBlocks() const {
 }
 
 bool TEmulatedDisc::SessionInProgress() const {
-  return OpenBlocks != 0 || (!Tracks.empty() && Tracks.back().Session > Sessions);
+  return OpenBlocks != 0 || Reserved != 0 || (!Tracks.empty() && Tracks.back().Session > Sessions);
 }
 
 bool TEmulatedDisc::WriteBlocks(uint32_t Lba, const uint8_t* Data, uint32_t Blocks) {
@@ -100,6 +100,7 @@ void TEmulatedDisc::CloseTrack() {
   Tracks.push_back({OpenStart, OpenBlocks, uint16_t(Sessions + 1)});
   OpenStart += Length(Tracks.back());
   OpenBlocks = 0;
+  Reserved = 0;
 }
 
 void TEmulatedDisc::CloseSession(bool Appendable) {
@@ -115,7 +116,7 @@ bool TEmulatedDisc::Erase(bool Full) {
   Tracks.clear();
   Sessions = 0;
   Finalized = false;
-  OpenStart = OpenBlocks = RandomEnd = 0;
+  OpenStart = OpenBlocks = RandomEnd = Reserved = 0;
   if (Full) {
     std::ofstream file(NativePath(DiscFile), std::ios::binary | std::ios::trunc);
     if (!file) return false;
@@ -130,6 +131,7 @@ bool TEmulatedDisc::Save() const {
       << "finalized " << (Finalized ? 1 : 0) << "\n"
       << "open " << OpenStart << " " << OpenBlocks << "\n"
       << "random " << RandomEnd << "\n"
+      << "reserved " << Reserved << "\n"
       << "format " << int(Format) << "\n";
   for (const TEmulatedTrack& track : Tracks)
     out << "track " << track.Start << " " << track.Blocks << " " << track.Session << "\n";
@@ -160,6 +162,8 @@ void TEmulatedDisc::Load() {
       fields >> OpenStart >> OpenBlocks;
     } else if (key == "random") {
       fields >> RandomEnd;
+    } else if (key == "reserved") {
+      fields >> Reserved;
     } else if (key == "format") {
       int value = 0;
       fields >> value;
@@ -187,7 +191,8 @@ void TEmulatedDisc::Load() {
   if (Format == TBackgroundFormat::None && RandomEnd > 0) Format = TBackgroundFormat::Complete;
   // Everything must lie on the disc, in order.
   Readable = Readable && OpenStart >= previousEnd && OpenStart <= Capacity() &&
-             OpenBlocks <= Capacity() - OpenStart && RandomEnd <= Capacity();
+             OpenBlocks <= Capacity() - OpenStart && RandomEnd <= Capacity() &&
+             Reserved <= Capacity() - OpenStart;
 }
 
 } // namespace pv

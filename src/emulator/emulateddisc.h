@@ -48,6 +48,7 @@ class TEmulatedDisc {
   uint32_t OpenStart = 0;              // start of the open (invisible) track
   uint32_t OpenBlocks = 0;             // blocks written into the open track
   uint32_t RandomEnd = 0;              // random-access media: end of the highest write
+  uint32_t Reserved = 0;               // blocks reserved for the open track (RESERVE TRACK), 0: none
   bool Readable = true;                // false when the state file could not be understood
   TBackgroundFormat Format = TBackgroundFormat::None;  // DVD+RW
 
@@ -60,8 +61,8 @@ class TEmulatedDisc {
   uint32_t Length(const TEmulatedTrack& Track) const { return Track.Blocks + RunOutBlocks(); }
   uint32_t NextWritable() const { return OpenStart + OpenBlocks; }
   uint32_t FreeBlocks() const;
-  bool Blank() const { return Tracks.empty() && OpenBlocks == 0 && RandomEnd == 0; }
-  // Tracks of the session not yet closed (closed tracks plus written open track).
+  bool Blank() const { return Tracks.empty() && OpenBlocks == 0 && RandomEnd == 0 && Reserved == 0; }
+  // Tracks of the session not yet closed (closed tracks plus written or reserved open track).
   bool SessionInProgress() const;
 
   // Writes whole blocks at Lba into the disc file; false when the file cannot be written.

@@ -105,7 +105,11 @@ struct TEmulatedDrive::TReply {
   }
 };
 
-bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults) {
+bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults, std::string* Problem) {
+  const auto refuse = [Problem](const std::string& Why) {
+    if (Problem) *Problem = Why;
+    return false;
+  };
   size_t from = 0;
   while (from <= Items.size()) {
     size_t to = Items.find(',', from);
@@ -129,8 +133,12 @@ bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults) {
     } else if (item.rfind("slow=", 0) == 0 && item.size() > 6 && item.back() == 'x' &&
                ParseNumber(item.substr(5, item.size() - 6), 64, number) && number > 0) {
       Faults.WriteSpeedX = uint16_t(number);
+    } else if (item.empty()) {
+      return refuse("an empty fault item (a comma too many)");
     } else {
-      return false;
+      return refuse("fault item \"" + item +
+                    "\" not understood; the items are fail=write@N (a block number), fail=calibration, "
+                    "fail=eject@N% (0 to 100), fail=underrun, fail=busy, fail=bgformat, slow=Nx (1 to 64)");
     }
   }
   return true;
@@ -158,8 +166,7 @@ void TEmulatedDrive::CloseTray() {
     FSpinUpPending = true;
   }
   FTrayOpen = false;
-  FTestBlocks = 0;
-  FReservedBlocks = 0;
+  FTestBlocks = FTestReserved = 0;
   FCalibrated = false;
   FUnderrunBlock.reset();
 }
@@ -288,11 +295,10 @@ void TEmulatedDrive::Dispatch(TReply& Reply) {
       const bool closes = FDisc->Media == TEmulatedMedia::DVDR && (FWritePage[2] & 0x0F) == 2 &&
                           FDisc->OpenBlocks > 0 && !TestWriteOn();
       // Written at once, a reserved track is closed only once it is full.
-      if (closes && FReservedBlocks && FDisc->OpenBlocks != FReservedBlocks)
+      if (closes && FDisc->Reserved && FDisc->OpenBlocks != FDisc->Reserved)
         return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
       if (!StartLongWrite(Reply, closes ? CloseSessionMs : FlushMs) || !closes) return;
       FDisc->CloseSession((FWritePage[3] >> 6) == 3);
-      FReservedBlocks = 0;
       if (!FDisc->Save()) Reply.Fail(KeyMediumError, 0x72, 0x00);
       return;
     }
@@ -488,7 +494,7 @@ void TEmulatedDrive::ReadTrackInformation(TReply& Reply) {
     PutBE32(data + 8, disc.OpenStart);
     PutBE32(data + 12, disc.OpenStart + written);
     PutBE32(data + 16, free);
-    PutBE32(data + 24, FReservedBlocks ? FReservedBlocks : written + free);
+    PutBE32(data + 24, ReservedBlocks() ? ReservedBlocks() : written + free);
     if (written) PutBE32(data + 28, disc.OpenStart + written - 1);
   } else {
     const TEmulatedTrack& t = disc.Tracks[track - 1];
@@ -681,7 +687,7 @@ void TEmulatedDrive::Write(TReply& Reply) {
   } else {
     if (lba != disc.NextWritable() + FTestBlocks) return Reply.Fail(KeyIllegalRequest, 0x21, 0x02);
     if (uint64_t(FTestBlocks) + blocks > disc.FreeBlocks()) return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
-    if (FReservedBlocks && uint64_t(disc.OpenBlocks) + FTestBlocks + blocks > FReservedBlocks)
+    if (ReservedBlocks() && uint64_t(disc.OpenBlocks) + FTestBlocks + blocks > ReservedBlocks())
       return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
   }
   if (!Calibrate(Reply)) return;
@@ -697,8 +703,10 @@ void TEmulatedDrive::Write(TReply& Reply) {
   };
   const bool removal = faultIn(Faults.RemoveMediumBlock);
   const bool mediumError = faultIn(Faults.MediumErrorBlock);
-  // Buffer-underrun protection pauses the laser and carries on where it stopped.
-  const bool underrun = faultIn(FUnderrunBlock) && !(FWritePage[2] & 0x40);
+  // Buffer-underrun protection pauses the laser and carries on where it stopped. DVD-RAM and
+  // DVD+RW are written block by block (defect management, lossless linking): a late host only
+  // keeps the drive waiting.
+  const bool underrun = faultIn(FUnderrunBlock) && !(FWritePage[2] & 0x40) && !IsRandomAccessMedia(disc.Media);
   if (removal) blocks = *Faults.RemoveMediumBlock - lba;
   else if (mediumError) blocks = *Faults.MediumErrorBlock - lba;
   else if (underrun) blocks = *FUnderrunBlock - lba;
@@ -771,7 +779,7 @@ void TEmulatedDrive::CloseTrackSession(TReply& Reply) {
   if (function != 1 && function != 2) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);
   if (IsRandomAccessMedia(disc.Media)) return;
   if (TestWriteOn()) {
-    FTestBlocks = 0;
+    FTestBlocks = FTestReserved = 0;
     return;
   }
   if (disc.Finalized) return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
@@ -785,7 +793,6 @@ void TEmulatedDrive::CloseTrackSession(TReply& Reply) {
     if (!StartLongWrite(Reply, CloseSessionMs)) return;
     disc.CloseSession((FWritePage[3] >> 6) == 3);
   }
-  FReservedBlocks = 0;
   if (!disc.Save()) Reply.Fail(KeyMediumError, 0x72, 0x00);  // session fixation error
 }
 
@@ -800,10 +807,17 @@ void TEmulatedDrive::StartStopUnit(TReply& Reply) {
 void TEmulatedDrive::ReserveTrack(TReply& Reply) {
   TEmulatedDisc& disc = *FDisc;
   if (IsRandomAccessMedia(disc.Media)) return Reply.Fail(KeyIllegalRequest, 0x20, 0x00);
-  if (disc.Finalized || disc.OpenBlocks != 0 || FTestBlocks != 0) return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
+  if (disc.Finalized || disc.OpenBlocks != 0 || disc.Reserved != 0 || FTestBlocks != 0 || FTestReserved != 0)
+    return Reply.Fail(KeyIllegalRequest, 0x2C, 0x00);
   const uint32_t size = Reply.Long(5);
   if (size == 0 || size > disc.FreeBlocks()) return Reply.Fail(KeyIllegalRequest, 0x21, 0x00);
-  FReservedBlocks = size;
+  // The reservation is recorded on the disc: it outlasts the drive and the writer.
+  if (TestWriteOn()) {
+    FTestReserved = size;
+    return;
+  }
+  disc.Reserved = size;
+  if (!disc.Save()) Reply.Fail(KeyMediumError, 0x0C, 0x00);
 }
 
 void TEmulatedDrive::ReadFormatCapacities(TReply& Reply) {
@@ -854,7 +868,7 @@ void TEmulatedDrive::Blank(TReply& Reply) {
   const uint8_t type = Reply.Byte(1) & 0x07;
   if (type > 1) return Reply.Fail(KeyIllegalRequest, 0x24, 0x00);  // full and minimal only
   if (!disc.Erase(type == 0)) return Reply.Fail(KeyMediumError, 0x0C, 0x00);
-  FReservedBlocks = FTestBlocks = 0;
+  FTestReserved = FTestBlocks = 0;
   if (Reply.Byte(1) & 0x10) {
     FBusyStart = Clock();
     FBusyUntil = FBusyStart + uint64_t(double(type == 0 ? FullBlankMs : QuickBlankMs) * TimeScale);
@@ -907,7 +921,8 @@ bool TEmulatedPassThrough::Execute(TDriveHandle Handle, TPassThroughCommand& Com
 
 void TEmulatedPassThrough::CloseDrive(TDriveHandle) {}
 
-std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::string& Setting) {
+std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::string& Setting,
+                                                                std::vector<std::string>* Problems) {
   auto passThrough = std::make_unique<TEmulatedPassThrough>();
   size_t from = 0;
   while (from <= Setting.size()) {
@@ -915,26 +930,45 @@ std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::strin
     if (to == std::string::npos) to = Setting.size();
     const std::string part = Setting.substr(from, to - from);
     from = to + 1;
+    const auto skip = [&](const std::string& Why) {
+      if (Problems) Problems->push_back("drive \"" + part + "\" left out: " + Why);
+    };
+    if (part.empty()) continue;  // nothing set, or a ";" too many
     // "<letter>:<media>:<disc file>[:<faults>]"; the file name may hold colons of its own, so
     // a last field is taken for faults only when it starts like one.
     const size_t mediaEnd = part.find(':', 2);
-    if (part.size() < 5 || part[1] != ':' || mediaEnd == std::string::npos || mediaEnd + 1 >= part.size()) continue;
+    if (part.size() < 5 || part[1] != ':' || mediaEnd == std::string::npos || mediaEnd + 1 >= part.size()) {
+      skip("not of the form <letter>:<media>:<disc file>[:<faults>]");
+      continue;
+    }
     std::string file = part.substr(mediaEnd + 1);
     TEmulatedFaults faults;
     const size_t faultsAt = file.rfind(':');
     if (faultsAt != std::string::npos) {
       const std::string items = file.substr(faultsAt + 1);
       if (items.rfind("fail=", 0) == 0 || items.rfind("slow=", 0) == 0) {
-        if (!ParseEmulatedFaults(items, faults)) continue;
+        std::string problem;
+        if (!ParseEmulatedFaults(items, faults, &problem)) {
+          skip(problem);
+          continue;
+        }
         file.resize(faultsAt);
       }
     }
     const char letter = char(std::toupper(static_cast<unsigned char>(part[0])));
     TEmulatedMedia media;
-    if (file.empty() || letter < 'C' || letter > 'Z' || passThrough->IsCDDrive(letter) ||
-        !ParseMediaName(part.substr(2, mediaEnd - 2), media))
-      continue;
-    passThrough->AddDrive(letter, std::make_unique<TEmulatedDrive>(media, file)).Faults = faults;
+    const std::string mediaName = part.substr(2, mediaEnd - 2);
+    if (file.empty()) {
+      skip("no disc file");
+    } else if (letter < 'C' || letter > 'Z') {
+      skip("the drive letter is C to Z");
+    } else if (passThrough->IsCDDrive(letter)) {
+      skip(std::string("drive ") + letter + ": is named before");
+    } else if (!ParseMediaName(mediaName, media)) {
+      skip("media \"" + mediaName + "\" is none of cd-r, cd-rw, dvd-r, dvd+rw, dvd-ram");
+    } else {
+      passThrough->AddDrive(letter, std::make_unique<TEmulatedDrive>(media, file)).Faults = faults;
+    }
   }
   return passThrough;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/passthrough.h"
 #include "emulator/emulateddisc.h"
@@ -29,8 +30,8 @@ struct TEmulatedFaults {
 };
 
 // Reads the fault items of a drive setting ("fail=write@1000,slow=4x"); false when an item
-// is not understood.
-bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults);
+// is not understood, with what is wrong in Problem.
+bool ParseEmulatedFaults(const std::string& Items, TEmulatedFaults& Faults, std::string* Problem = nullptr);
 
 class TEmulatedDrive {
  public:
@@ -96,6 +97,8 @@ class TEmulatedDrive {
   size_t CapabilitiesPage(uint8_t* Page, bool Defaults) const;
   size_t WriteParametersPage(uint8_t* Page, bool Defaults) const;
   bool TestWriteOn() const { return (FWritePage[2] & 0x10) != 0; }
+  // The open track's reservation: on the disc, or only in the drive during a test write.
+  uint32_t ReservedBlocks() const { return TestWriteOn() ? FTestReserved : FDisc->Reserved; }
 
   std::unique_ptr<TEmulatedDisc> FDisc;
   bool FTrayOpen = false;
@@ -113,7 +116,7 @@ class TEmulatedDrive {
   uint8_t FWritePage[52] = {};
   uint16_t FWriteSpeed = 0;  // kB/s, 0 = maximum
   uint32_t FTestBlocks = 0;  // blocks "written" in the current test write
-  uint32_t FReservedBlocks = 0;
+  uint32_t FTestReserved = 0;  // the reservation of a test write, which the disc never sees
 };
 
 // Pass-through over emulated recorders, one per drive letter.
@@ -139,7 +142,8 @@ class TEmulatedPassThrough : public TPassThrough {
 };
 
 // Builds the recorders named by a setting of the form "<letter>:<media>:<disc file>", several
-// separated by ";". Malformed parts are skipped.
-std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::string& Setting);
+// separated by ";". Malformed parts are skipped, each with a line in Problems saying why.
+std::unique_ptr<TEmulatedPassThrough> CreateEmulatedPassThrough(const std::string& Setting,
+                                                                std::vector<std::string>* Problems = nullptr);
 
 } // namespace pv

@@ -136,10 +136,30 @@ TEST_F(EmulatedDevice, CDRWIsErasedWithProgress) {
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_TRUE(drive.Disc()->Blank());
 
+  // A minimal blank erases the table of contents only: the data stays readable past it. A
+  // full one erases every block and takes the drive the time to write them all.
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full" : "minimal");
+    ASSERT_TRUE(Device.Write10(0, 1, 0x50, 2048, block.data()));
+    ASSERT_TRUE(Device.CloseTrackSession(false, false));
+    const uint64_t start = Now;
+    ASSERT_TRUE(Device.EraseDisc(full, nullptr));
+    EXPECT_TRUE(drive.Disc()->Blank());
+    std::ifstream in(Folder.File("rw"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (full) {
+      EXPECT_GE(Now - start, 480000u);
+      EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+    } else {
+      EXPECT_LT(Now - start, 60000u);
+      EXPECT_TRUE(bytes.substr(0, 2048) == std::string(2048, 0x5A));
+    }
+  }
+
   ASSERT_TRUE(Device.SelectDriveLetter('H'));
   EXPECT_FALSE(Device.EraseDisc(true, nullptr));
   EXPECT_EQ(Device.LastError, "ILLEGAL REQUEST (CANNOT WRITE MEDIUM - INCOMPATIBLE FORMAT)");
-  EXPECT_EQ(done, (std::vector<bool>{false, true}));
+  EXPECT_EQ(done, (std::vector<bool>{false, false, false, true}));
 }
 
 TEST_F(EmulatedDevice, NotReadyDriveRunsOutOfTime) {

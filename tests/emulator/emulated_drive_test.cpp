@@ -693,6 +693,14 @@ TEST(EmulatedSetting, ReadsFaultItems) {
     TEmulatedFaults ignored;
     EXPECT_FALSE(ParseEmulatedFaults(bad, ignored)) << bad;
   }
+  // ... and says what is wrong.
+  std::vector<std::string> problems;
+  CreateEmulatedPassThrough("Y:cd-r:/tmp/a.disc:fail=write@abc;Z:cd-r:/tmp/b.disc:fail=busy,", &problems);
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "drive \"Y:cd-r:/tmp/a.disc:fail=write@abc\" left out: fault item \"fail=write@abc\" not "
+                          "understood; the items are fail=write@N (a block number), fail=calibration, fail=eject@N% (0 to "
+                          "100), fail=underrun, fail=busy, fail=bgformat, slow=Nx (1 to 64)",
+                          "drive \"Z:cd-r:/tmp/b.disc:fail=busy,\" left out: an empty fault item (a comma too many)"}));
   EXPECT_FALSE(faultsOf("Y:cd-r::fail=busy"));
 }
 
@@ -709,6 +717,14 @@ TEST(EmulatedSetting, ParsesDrives) {
   ASSERT_TRUE(passThrough->QueryDriveAddress(passThrough->OpenDrive('Z'), address));
   EXPECT_EQ(address.TargetId, 1);
   EXPECT_EQ(passThrough->OpenDrive('Q'), InvalidDriveHandle);
+  std::vector<std::string> problems;
+  CreateEmulatedPassThrough("y:cd-r:/tmp/a.disc;Q:bogus:/f;AB;B:cd-r:/x;C:cd-rw:;Y:dvd-r:/tmp/b;", &problems);
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "drive \"Q:bogus:/f\" left out: media \"bogus\" is none of cd-r, cd-rw, dvd-r, dvd+rw, dvd-ram",
+                          "drive \"AB\" left out: not of the form <letter>:<media>:<disc file>[:<faults>]",
+                          "drive \"B:cd-r:/x\" left out: the drive letter is C to Z",
+                          "drive \"C:cd-rw:\" left out: not of the form <letter>:<media>:<disc file>[:<faults>]",
+                          "drive \"Y:dvd-r:/tmp/b\" left out: drive Y: is named before"}));
 }
 
 }  // namespace
