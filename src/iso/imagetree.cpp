@@ -19,6 +19,8 @@ struct TWalk {
   const TFolderTreeOptions& Options;
   // The folders from the top down to the one being read, to find links that lead back.
   std::vector<std::string> Ancestors;
+  // What can't be followed, all of it told at once.
+  std::vector<std::string> Problems;
 
   void Folder(const std::string& Path, const std::string& Destination);
   // Whether Path is the image being written, whatever way it is reached.
@@ -34,7 +36,7 @@ void TWalk::Folder(const std::string& Path, const std::string& Destination)
   std::error_code error;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(NativePath(Path), error), end; !error && it != end; it.increment(error)) entries.push_back(*it);
-  if (error) throw std::runtime_error("can't read folder \"" + Path + "\": " + error.message());
+  if (error) return Problems.push_back("can't read folder \"" + Path + "\": " + error.message());
   std::sort(entries.begin(), entries.end());
 
   const std::string parent = Destination == "\\" ? std::string() : Destination;
@@ -44,13 +46,23 @@ void TWalk::Folder(const std::string& Path, const std::string& Destination)
     // The status of what a link leads to: links are followed.
     const fs::file_status status = fs::status(entry.path(), error);
     if (!fs::exists(status)) {
-      if (fs::is_symlink(fs::symlink_status(entry.path(), error))) throw std::runtime_error("link \"" + path + "\" leads nowhere");
-      throw std::runtime_error("can't read \"" + path + "\"");
+      std::error_code ignored;
+      if (error == std::errc::too_many_symbolic_link_levels)
+        Problems.push_back("link \"" + path + "\" leads to links that lead back to it, a loop");
+      else if (fs::is_symlink(fs::symlink_status(entry.path(), ignored)))
+        Problems.push_back("link \"" + path + "\" leads nowhere");
+      else
+        Problems.push_back("can't read \"" + path + "\"");
+      continue;
     }
     if (fs::is_directory(status)) {
-      for (const std::string& ancestor : Ancestors)
-        if (fs::equivalent(entry.path(), NativePath(ancestor), error))
-          throw std::runtime_error("link \"" + path + "\" leads back to \"" + ancestor + "\", a loop");
+      const auto ancestor = std::find_if(Ancestors.begin(), Ancestors.end(), [&](const std::string& folder) {
+        return fs::equivalent(entry.path(), NativePath(folder), error);
+      });
+      if (ancestor != Ancestors.end()) {
+        Problems.push_back("link \"" + path + "\" leads back to \"" + *ancestor + "\", a loop");
+        continue;
+      }
       std::string name = Utf8Path(entry.path().filename());
       std::replace(name.begin(), name.end(), '\\', '_');
       const std::string layoutPath = parent + "\\" + name;
@@ -71,8 +83,12 @@ void TWalk::Folder(const std::string& Path, const std::string& Destination)
 void AddFolderTree(TDiscLayout& Layout, const std::string& Folder, const std::string& Destination,
                    const TFolderTreeOptions& Options)
 {
-  TWalk walk{Layout, Options, {Folder}};
+  TWalk walk{Layout, Options, {Folder}, {}};
   walk.Folder(Folder, Destination);
+  if (walk.Problems.empty()) return;
+  std::string text;
+  for (const std::string& problem : walk.Problems) text += (text.empty() ? "" : "\n") + problem;
+  throw std::runtime_error(text);
 }
 
 } // namespace pv

@@ -16,9 +16,9 @@ struct TFolderTreeOptions {
 
 // Adds the contents of Folder, recursively and in name order, under the layout directory
 // Destination ("\" for the root). Subfolders become layout directories of the same name
-// (a "\" in a name becomes "_"). Links are followed. Throws std::runtime_error naming the
-// folder when it cannot be read, the link when it leads nowhere, and both ends of a link
-// that leads back into a folder it lies in.
+// (a "\" in a name becomes "_"). Links are followed. After the whole walk, throws
+// std::runtime_error with one line for each folder that cannot be read, each link that leads
+// nowhere or only to links, and each link that leads back into a folder it lies in (both ends).
 void AddFolderTree(TDiscLayout& Layout, const std::string& Folder, const std::string& Destination,
                    const TFolderTreeOptions& Options = {});
 

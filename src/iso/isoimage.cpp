@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "iso/isonames.h"
 
@@ -80,7 +81,7 @@ struct TRecord {
   std::string Id;
 };
 
-void PutRecord(uint8_t* p, const TRecord& r, int timeZoneOffset)
+void PutRecord(uint8_t* p, const TRecord& r)
 {
   p[0] = static_cast<uint8_t>(RecordLength(r.Id.size()));
   PutBoth32(p + 2, r.Extent);
@@ -92,7 +93,7 @@ void PutRecord(uint8_t* p, const TRecord& r, int timeZoneOffset)
     p[21] = static_cast<uint8_t>(r.Date->Hour);
     p[22] = static_cast<uint8_t>(r.Date->Minute);
     p[23] = static_cast<uint8_t>(r.Date->Second);
-    p[24] = static_cast<uint8_t>(static_cast<int8_t>(timeZoneOffset));
+    p[24] = static_cast<uint8_t>(static_cast<int8_t>(r.Date->Offset));
   }
   p[25] = r.Flags;
   if (r.VolumeSequence) PutBoth16(p + 28, 1);
@@ -106,6 +107,7 @@ void TIsoImage::ResetLayout(int MaxFiles, int MaxDirs)
 {
   HeaderStream.clear();
   FPathOrder.clear();
+  FMadeAt = FileDateOf(std::time(nullptr));
   TDiscLayout::ResetLayout(MaxFiles, MaxDirs);
 }
 
@@ -119,6 +121,7 @@ void TIsoImage::BuildHeader(uint32_t Start)
 {
   StartSector = Start;
   MakeIdentifiersUnique(*this, [this](const std::string& text, uint8_t level) { Log(text, level); });
+  RefuseUnreadablePaths(*this);
   OrderDirectories();
   Allocate();
 
@@ -247,7 +250,7 @@ void TIsoImage::WriteDescriptor(uint8_t* d, bool joliet) const
   rootRecord.Length = static_cast<uint32_t>(joliet ? root.JolietDirSize : root.ISODirSize);
   rootRecord.Flags = 0x02;
   rootRecord.Id = std::string(1, '\0');
-  PutRecord(d + 156, rootRecord, 0);
+  PutRecord(d + 156, rootRecord);
   text(190, IdVolumeSet, 128);
   text(318, IdPublisher, 128);
   text(446, IdPreparer, 128);
@@ -255,8 +258,10 @@ void TIsoImage::WriteDescriptor(uint8_t* d, bool joliet) const
   text(702, FileCopyright, joliet ? 36 : 37);
   text(739, FileAbstract, joliet ? 36 : 37);
   text(776, FileBibliographic, joliet ? 36 : 37);
-  std::memcpy(d + 813, DescriptorDate(DateCreation).data(), 16);
-  std::memcpy(d + 830, DescriptorDate(DateModification).data(), 16);
+  // Readers show these as the disc's date (and derive the volume's UUID from them): never
+  // set, they are the time the image was made.
+  std::memcpy(d + 813, DescriptorDate(DateCreation.Set() ? DateCreation : FMadeAt).data(), 17);
+  std::memcpy(d + 830, DescriptorDate(DateModification.Set() ? DateModification : FMadeAt).data(), 17);
   std::memset(d + 847, '0', 16);
   std::memset(d + 864, '0', 16);
   d[881] = 1;
@@ -289,8 +294,8 @@ void TIsoImage::WriteRecordArea(uint8_t* a, const TDEntry& dir, bool joliet) con
     r.Id = std::string(1, id);
     return r;
   };
-  PutRecord(a, self(dir, '\0'), 0);
-  PutRecord(a + 34, self(*dir.Parent, '\1'), 0);
+  PutRecord(a, self(dir, '\0'));
+  PutRecord(a + 34, self(*dir.Parent, '\1'));
   int64_t pos = 68;
   for (const TFEntry* entry : dir.Entries) {
     TRecord r;
@@ -305,7 +310,7 @@ void TIsoImage::WriteRecordArea(uint8_t* a, const TDEntry& dir, bool joliet) con
       r.Extent = entry->ISOLength == 0 ? 0 : static_cast<uint32_t>(FirstFileSector + extent);
     const int length = RecordLength(r.Id.size());
     pos = RecordPosition(pos, length);
-    PutRecord(a + pos, r, TimeZoneOffset());
+    PutRecord(a + pos, r);
     pos += length;
   }
 }

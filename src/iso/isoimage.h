@@ -3,6 +3,7 @@
 // assigned first, then the header (system area, volume descriptors, path tables and the
 // directory records) is written into HeaderStream. File data follows the header.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class TIsoImage : public TDiscLayout {
   void WriteRecordArea(uint8_t* a, const TDEntry& dir, bool joliet) const;
 
   std::vector<TDEntry*> FPathOrder;
+  // When the layout was begun: the image's date, the same however often it is built.
+  TIsoDateTime FMadeAt = FileDateOf(std::time(nullptr));
   int64_t FPathTableSize[2] = {};     // bytes: primary, Joliet
   int64_t FPathTableSector[2] = {};   // relative sector of the type L table
   int64_t FDirSector[2] = {};         // relative first directory sector of each tree

@@ -20,6 +20,15 @@ constexpr size_t MaxJolietChars = 103;
 // Longest primary identifier without ";1" (ISO 9660 level 2).
 constexpr size_t MaxPrimaryChars = 30;
 
+// The deepest folder level and the longest path (Joliet characters, "\" between the names)
+// that every reader takes: ISO 9660's limits, which are also Windows' path length.
+constexpr int MaxFolderLevels = 8;  // the root is level 1
+constexpr size_t MaxPathChars = 255;
+
+// Puts every file and folder whose path in the image lies beyond those limits into LeftOut
+// (once, however often the image is built).
+void RefuseUnreadablePaths(TDiscLayout& Layout);
+
 // Gives every entry of every directory identifiers that no earlier entry of the same
 // directory has in that tree, shortening names that no record can hold. Names that are
 // already fine stay as they are; each renaming is reported to Log.

@@ -157,7 +157,6 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
 {
   // A data length field holds 32 bits; a larger file cannot be recorded in one extent.
   if (Found.Size > 0xFFFFFFFFLL) {
-    Log("FILE TOO LARGE FOR THE IMAGE \"" + Source + "\"", 3);
     LeftOut.push_back({Source, "FILE TOO LARGE FOR THE IMAGE"});
     return;
   }

@@ -77,7 +77,8 @@ TEST_F(ImageHeader, EmptyLayoutHasTheFixedSectorMap)
   EXPECT_EQ(LE32(pvd + 158), 24u);
   EXPECT_EQ(LE32(pvd + 166), 2048u);
   EXPECT_EQ(pvd[181], 0x02);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pvd + 813), 17), std::string("1899123000000000\0", 17));
+  // The creation and modification dates are checked against the clock by the readers' tests.
+  EXPECT_EQ(std::memcmp(pvd + 813, pvd + 830, 17), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(pvd + 847), 16), "0000000000000000");
   EXPECT_EQ(pvd[881], 1);
 
