@@ -63,6 +63,19 @@ bool TDiscBurner::StartDiscWrite()
   return StartWrite(false);
 }
 
+std::string TDiscBurner::UnfinishedSessionText()
+{
+  const TDiscType type = GetDiscType();
+  // Rewritable DVDs are written in place: a new image replaces whatever an old write left.
+  if (type == dtDVDPlusRW || type == dtDVDRAM || !RefreshDiscInformation()) return "";
+  // State of the last session: 01b incomplete, 10b reserved or damaged.
+  const uint8_t lastSession = (DiscInformation[2] >> 2) & 0x03;
+  if (lastSession != 1 && lastSession != 2) return "";
+  const bool erasable = DiscInformation[2] & 0x10;
+  return std::string("THE DISC HOLDS AN UNFINISHED SESSION OF A WRITE THAT FAILED OR WAS STOPPED: ") +
+         (erasable ? "BLANK IT FIRST" : "IT TAKES NO FURTHER WRITE, USE ANOTHER DISC");
+}
+
 bool TDiscBurner::StartImageFileWrite(const std::string& FileName)
 {
   ISOFileName = FileName;
@@ -74,6 +87,7 @@ bool TDiscBurner::StartWrite(bool ToImageFile)
   if (FWriteThread.joinable()) FWriteThread.join();
   // Nothing is sent when the image would lack a file or a test would really write.
   std::string refusal = LeftOutText();
+  if (refusal.empty() && !ToImageFile) refusal = UnfinishedSessionText();
   if (refusal.empty() && !ToImageFile && TestWrite) {
     const TDiscType type = GetDiscType();
     if (!CanTestWrite(type)) refusal = "TEST WRITE NOT POSSIBLE ON " + std::string(DiscTypeName(type)) + " IN THIS DRIVE";

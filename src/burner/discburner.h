@@ -47,8 +47,15 @@ class TDiscBurner : public TSCSIDevice, public TIsoImage {
   // the layout is in LeftOut, or a test write is asked of a drive that cannot simulate it on
   // the disc in it.
   bool StartDiscWrite();
+  // Empty when the disc in the drive can take a write; otherwise why not: a session left
+  // unfinished by a write that failed or was stopped, whose image no reader sees whole.
+  std::string UnfinishedSessionText();
   bool StartImageFileWrite(const std::string& FileName);
   void AbortWrite() { FStopRequested = true; }
+  // A flag of the caller's that stops a write as AbortWrite does, however early it was set:
+  // an interrupt that comes while the write starts is not lost. Not owned.
+  const std::atomic<bool>* StopSignal = nullptr;
+  bool StopRequested() const { return FStopRequested || (StopSignal && *StopSignal); }
 
   int64_t BytesWritten() const { return FBytesWritten; }
   // How often the last write found its read-ahead cache empty: each time the drive waited.

@@ -28,6 +28,9 @@ const char* const AbortedText = "OPERATION ABORTED BY USER";
 // The drive is working on something else: worth waiting for.
 bool DriveBusy(const TSCSIDevice& device) { return device.Busy || device.LastSense[12] == 0x04; }
 
+// Without its disc the drive finishes nothing: no point waiting for it.
+bool MediumGone(const TSCSIDevice& device) { return (device.LastSense[2] & 0x0F) == 0x02 && device.LastSense[12] == 0x3A; }
+
 } // namespace
 
 TThWrite::TThWrite(TDiscBurner& Burner, TCacheThread& Cache, bool ToImageFile)
@@ -54,7 +57,7 @@ void TThWrite::Execute()
     TDiscBurner& b = FBurner;
     const auto sleep = b.Sleep;
     b.Sleep = [&b, sleep](int32_t Ms) {
-      if (!b.FStopRequested) sleep(Ms);
+      if (!b.StopRequested()) sleep(Ms);
     };
     PrepareDisc();
     if (!Failed()) WriteData();
@@ -84,8 +87,11 @@ void TThWrite::PrepareDisc()
     PutBE32(performance + 24, 1000);
     b.SetStreaming(performance, sizeof performance);
     b.SendTimeStamp(LocalTimeOf(std::time(nullptr)));
-    // Written at once, the track must be filled exactly: reserve what will be written.
-    b.ReserveTrack(static_cast<uint32_t>(b.TotalSectors()));
+    // A reservation stays on the disc: none for a write that is stopped already.
+    if (b.StopRequested()) return Stop(AbortedText);
+    // Written at once, the track must be filled exactly: reserve what will be written. A disc
+    // that takes no reservation takes no data either.
+    if (!b.ReserveTrack(static_cast<uint32_t>(b.TotalSectors()))) return Stop("WRITER ERROR [" + b.LastError + "]");
   }
   if (FDiscType == dtDVDPlusRW) FormatNewDVDPlusRW();
   b.WaitUnitReady(10000, 1000);
@@ -135,7 +141,7 @@ bool TThWrite::WaitWhileFormatting()
            b.LastSense[13] == 0x04;
   };
   for (int32_t waited = 0; formatting(); waited += StepMs) {
-    if (b.FStopRequested) {
+    if (b.StopRequested()) {
       Stop(AbortedText);
       return false;
     }
@@ -194,7 +200,7 @@ bool TThWrite::WriteBlock(int32_t Length)
     --FRetryCountdown;
   }
   for (int tries = 0;; ++tries) {
-    if (b.FStopRequested) {
+    if (b.StopRequested()) {
       Stop(AbortedText);
       return false;
     }
@@ -222,7 +228,7 @@ void TThWrite::WriteData()
       if (!(FToImageFile ? AppendToFile(n) : WriteBlock(n))) return;
       FSectorsWritten += n / 2048;
     }
-    if (FBurner.FStopRequested) {
+    if (FBurner.StopRequested()) {
       Stop(AbortedText);
       return;
     }
@@ -247,6 +253,9 @@ void TThWrite::CloseDisc()
       b.OnFinalizingTrack(&b);
   };
   if (IsDVDMinusType(FDiscType)) {
+    // The drive closes the session once the reserved track is full; a part of it can only
+    // stay open.
+    if (Failed()) return;
     finalizing();
     if (b.DvdRwQuirk) b.PostDebugMessage(">>> WRITING LEAD-OUT (THIS CAN TAKE APPROXIMATELY 15-20 MINUTES)", 1);
     b.SynchronizeCache(1800000, true);
@@ -254,7 +263,7 @@ void TThWrite::CloseDisc()
     // The lead-out takes up to the 30 minutes of the cache flush; a drive that never answers
     // again does not hold the write forever, and its disc is no finished disc.
     bool ready = false;
-    for (int waited = 0; !(ready = b.RefreshDiscInformation()) && waited < 1800; ++waited) {
+    for (int waited = 0; !(ready = b.RefreshDiscInformation()) && !MediumGone(b) && waited < 1800; ++waited) {
       b.DeviceFreeBufferSize -= b.DeviceBufferSize / 960;
       b.Sleep(1000);
     }
@@ -292,7 +301,7 @@ void TThWrite::CloseDisc()
 
 void TThWrite::WaitFailed()
 {
-  if (!Failed()) FCache.SetErrorText(FBurner.FStopRequested ? AbortedText : "WRITER ERROR [" + FBurner.LastError + "]");
+  if (!Failed()) FCache.SetErrorText(FBurner.StopRequested() ? AbortedText : "WRITER ERROR [" + FBurner.LastError + "]");
 }
 
 void TThWrite::Complete()
@@ -304,6 +313,8 @@ void TThWrite::Complete()
     if (!Failed() && !FlushToDisk(FFile)) failed();
     if (::close(FFile) != 0 && !Failed()) failed();
     FFile = -1;
+    // A stop that came while the image was flushed still keeps the old image.
+    if (!Failed() && b.StopRequested()) Stop(AbortedText);
     if (!Failed() && !RenameOver(FPartFile, b.ISOFileName)) failed();
     if (Failed()) UnlinkFile(FPartFile);
   }

@@ -1,6 +1,11 @@
 // Every image is read back with independent readers: each must list every name and give
 // back the bytes of the sources.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iomanip>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -10,6 +15,7 @@
 
 #include "../temp_folder.h"
 #include "burner_rig.h"
+#include "readers.h"
 #include "iso/imagetree.h"
 
 namespace pv {
@@ -18,53 +24,6 @@ using namespace imagetest;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TRun {
-  int Status;
-  std::string Output;
-};
-
-TRun Shell(const std::string& command)
-{
-  TRun run{-1, ""};
-  if (FILE* pipe = ::popen(("LC_ALL=C.UTF-8 " + command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) run.Output.append(buffer, got);
-    run.Status = ::pclose(pipe);
-  }
-  return run;
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-std::string Fingerprint(const std::string& bytes)
-{
-  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
-}
-
-std::string SevenZip()
-{
-  for (const char* name : {"7zz", "7z"})
-    if (Shell(std::string("command -v ") + name).Status == 0) return name;
-  return "";
-}
-
-// Every file and folder below root: relative path -> size and hash of the content ("/" for a folder).
-std::map<std::string, std::string> Tree(const std::string& root)
-{
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(entry.path(), root).string();
-    // A name without extension is recorded with a dot ("NOTES.;1"); some readers keep it.
-    if (!rel.empty() && rel.back() == '.') rel.pop_back();
-    if (entry.is_directory()) {
-      tree[rel] = "/";
-    } else {
-      tree[rel] = Fingerprint(ReadAll(entry.path().string()));
-    }
-  }
-  return tree;
-}
 
 // isoinfo prints Joliet names in Latin-1, with "_" for characters outside it.
 std::string Latin1(const std::string& utf8, bool* lossless = nullptr)
@@ -111,22 +70,16 @@ class ImageReaders : public ::testing::Test {
   void CheckWithAllReaders(const std::string& iso)
   {
     const auto expected = fs::exists(temp.File("src")) ? Tree(temp.File("src")) : std::map<std::string, std::string>{};
-    const std::string sevenZip = SevenZip();
-    ASSERT_NE(sevenZip, "") << "7-Zip is missing";
-    const std::map<std::string, std::string> extractors = {
-        {"xorriso", "xorriso -osirrox on -indev " + Quote(iso) + " -extract / "},
-        {"7z", sevenZip + " x -y " + Quote(iso) + " -o"},
-        {"bsdtar", "bsdtar -xf " + Quote(iso) + " -C "},
-    };
-    for (const auto& [reader, command] : extractors) {
+    ASSERT_NE(SevenZip(), "") << "7-Zip is missing";
+    for (const auto& [reader, command] : Extractors(iso)) {
       const std::string out = temp.File("out-" + reader);
       fs::create_directories(out);
-      const TRun run = Shell(command + Quote(out));
+      const TShellRun run = Shell(command + Quote(out));
       EXPECT_EQ(run.Status, 0) << reader << ": " << run.Output;
       EXPECT_EQ(Tree(out), expected) << reader << ": " << run.Output;
     }
     // isoinfo reads both trees on its own: the Joliet names must be the sources' names.
-    const TRun joliet = Shell("isoinfo -J -f -i " + Quote(iso));
+    const TShellRun joliet = Shell("isoinfo -J -f -i " + Quote(iso));
     EXPECT_EQ(joliet.Status, 0) << joliet.Output;
     std::string listed;
     for (const auto& [rel, content] : expected) listed += "/" + Latin1(rel) + "\n";
@@ -146,10 +99,10 @@ class ImageReaders : public ::testing::Test {
       bool lossless = true;
       const std::string name = Latin1(rel, &lossless);
       if (content == "/" || !lossless) continue;
-      const TRun extract = Shell("isoinfo -J -i " + Quote(iso) + " -x " + Quote("/" + name + (rel.find('.') == std::string::npos ? ".;1" : ";1")));
+      const TShellRun extract = Shell("isoinfo -J -i " + Quote(iso) + " -x " + Quote("/" + name + (rel.find('.') == std::string::npos ? ".;1" : ";1")));
       EXPECT_TRUE(extract.Output == ReadAll(temp.File("src/" + rel))) << "isoinfo -J -x /" << rel;
     }
-    const TRun primary = Shell("isoinfo -l -i " + Quote(iso));
+    const TShellRun primary = Shell("isoinfo -l -i " + Quote(iso));
     EXPECT_EQ(primary.Status, 0) << primary.Output;
     EXPECT_EQ(primary.Output.find("rror"), std::string::npos) << primary.Output;
   }
@@ -177,7 +130,7 @@ TEST_F(ImageReaders, DiscContentWithPhotos)
   }
   Build();
   CheckWithAllReaders(Iso());
-  const TRun primary = Shell("isoinfo -f -i " + Quote(Iso()));
+  const TShellRun primary = Shell("isoinfo -f -i " + Quote(Iso()));
   EXPECT_NE(primary.Output.find("/AUTORUN.INF;1"), std::string::npos) << primary.Output;
   EXPECT_NE(primary.Output.find("/ALBUMS~1.EXE;1"), std::string::npos) << primary.Output;
   EXPECT_NE(primary.Output.find("/IMAGES/200407~1.JPG;1"), std::string::npos) << primary.Output;
@@ -230,15 +183,178 @@ TEST_F(ImageReaders, ImageAtTheNextWritableAddress)
   ASSERT_EQ(rig.Error, "");
   // The readers are told where the session was meant to start.
   const std::string session = Quote(temp.File("session.bin"));
-  const TRun listing = Shell("xorriso -displacement -12000 -indev " + session + " -find / -type f");
+  const TShellRun listing = Shell("xorriso -displacement -12000 -indev " + session + " -find / -type f");
   EXPECT_EQ(listing.Status, 0) << listing.Output;
   EXPECT_NE(listing.Output.find("'/a.txt'"), std::string::npos) << listing.Output;
-  const TRun extract = Shell("xorriso -displacement -12000 -osirrox on -indev " + session + " -extract /Images/b.jpg " +
+  const TShellRun extract = Shell("xorriso -displacement -12000 -osirrox on -indev " + session + " -extract /Images/b.jpg " +
                              Quote(temp.File("b.jpg")));
   EXPECT_EQ(extract.Status, 0) << extract.Output;
   EXPECT_TRUE(ReadAll(temp.File("b.jpg")) == Content(70000, 9));
-  const TRun joliet = Shell("isoinfo -J -N 12000 -i " + session + " -x '/Images/b.jpg;1'");
+  const TShellRun joliet = Shell("isoinfo -J -N 12000 -i " + session + " -x '/Images/b.jpg;1'");
   EXPECT_TRUE(joliet.Output == Content(70000, 9));
+}
+
+// Paths as deep and as long as ISO 9660 and Windows allow are read by every reader; a path
+// beyond either limit is refused with its place, and no image is made.
+TEST_F(ImageReaders, DeepAndLongPathsUpToTheLimits)
+{
+  const std::string hundredA(100, 'a'), hundredB(100, 'b');
+  Source("1/2/3/4/5/6/7/deepest.jpg", Content(4000, 1));  // the folder "7" is on the eighth level
+  const std::string file = std::string(49, 'c') + ".jpg";
+  ASSERT_EQ((hundredA + "/" + hundredB + "/" + file).size(), 255u);
+  Source(hundredA + "/" + hundredB + "/" + file, Content(5000, 2));
+  Build();
+  EXPECT_TRUE(rig.Burner.LeftOut.empty()) << rig.Burner.LeftOutText();
+  CheckWithAllReaders(Iso());
+
+  // One folder more, one character more; a chain of 101 folders; six nested 100-character names.
+  const std::string beyond = temp.File("beyond/");
+  WriteFile(beyond + "1/2/3/4/5/6/7/8/x.jpg", "too deep");
+  WriteFile(beyond + hundredA + "/" + hundredB + "/c" + file, "too long");
+  std::string chain = beyond + "chain";
+  for (int i = 0; i < 101; ++i) chain += "/d";
+  WriteFile(chain + "/x.jpg", "too deep");
+  std::string nested = beyond + "nested";
+  for (char c = 'e'; c < 'k'; ++c) nested += "/" + std::string(100, c);
+  WriteFile(nested + "/x.jpg", "too long");
+  rig.Burner.ResetLayout(65535, 8191);
+  AddFolderTree(rig.Burner, beyond, "\\");
+  EXPECT_TRUE(rig.Burner.LeftOut.empty());
+  const std::string deep = "FOLDER DEEPER THAN THE 8 LEVELS OF ISO 9660";
+  const std::string length = "PATH ON THE DISC LONGER THAN 255 CHARACTERS";
+  std::vector<std::pair<std::string, std::string>> refused = {
+      {"\\1\\2\\3\\4\\5\\6\\7\\8", deep},
+      {beyond + hundredA + "/" + hundredB + "/c" + file, length},
+      {"\\chain\\d\\d\\d\\d\\d\\d\\d", deep},
+      {"\\nested\\" + std::string(100, 'e') + "\\" + std::string(100, 'f') + "\\" + std::string(100, 'g'), length},
+  };
+  std::sort(refused.begin(), refused.end());
+  for (int build = 0; build < 2; ++build) {  // a second build lists nothing twice
+    rig.Burner.BuildHeader(0);
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const TLeftOut& left : rig.Burner.LeftOut) listed.emplace_back(left.Path, left.Reason);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, refused);
+  }
+  EXPECT_FALSE(rig.Burner.StartImageFileWrite(temp.File("beyond.iso")));
+  EXPECT_EQ(rig.Error.rfind("FILES THAT CAN'T GO INTO THE IMAGE: ", 0), 0u) << rig.Error;
+  EXPECT_FALSE(fs::exists(temp.File("beyond.iso")));
+}
+
+// A file's date as every reader shows it is the source file's own: the same moment after
+// extraction, and the local day of the zone the image was made in, with and without daylight
+// saving and with a zone of half hours. The disc's own dates are the time it was made.
+TEST_F(ImageReaders, DatesAreTheSourcesOwnInEveryZone)
+{
+  // 15 July 2004, 22:30 UTC: already the 16th east of Greenwich in summer, still the 15th west.
+  const std::time_t moment = 1089930600;
+  struct TCase {
+    const char* Zone;
+    const char* Day;  // the local day, as isoinfo lists it
+  };
+  const TCase cases[] = {{"Europe/Berlin", "Jul 16 2004"}, {"America/New_York", "Jul 15 2004"}, {"Asia/Kolkata", "Jul 16 2004"}};
+  const char* const zone = std::getenv("TZ");
+  const std::string oldZone = zone ? zone : "";
+  Source("Images/photo.jpg", Content(3000, 1));
+  Source("notes.txt", "notes");
+  for (const char* name : {"Images/photo.jpg", "notes.txt"}) {
+    const fs::path path = temp.File("src/" + std::string(name));
+    fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(moment)));
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Zone);
+    ::setenv("TZ", c.Zone, 1);
+    ::tzset();
+    const std::time_t before = std::time(nullptr);
+    rig.Burner.ResetLayout(65535, 8191);
+    Build();
+    for (const char* tree : {"-l", "-l -J"}) {
+      const TShellRun listing = Shell(std::string("isoinfo ") + tree + " -i " + Quote(Iso()));
+      std::istringstream lines(listing.Output);
+      int files = 0;
+      for (std::string line; std::getline(lines, line);) {
+        for (const char* name : {"PHOTO.JPG;1", "NOTES.TXT;1", "photo.jpg;1", "notes.txt;1"}) {
+          if (line.find(name) == std::string::npos) continue;
+          ++files;
+          EXPECT_NE(line.find(c.Day), std::string::npos) << tree << ": " << line;
+        }
+      }
+      EXPECT_EQ(files, 2) << tree << ": " << listing.Output;
+    }
+    for (const auto& [reader, command] : Extractors(Iso())) {
+      const std::string out = temp.File("dates-" + reader);
+      fs::remove_all(out);
+      fs::create_directories(out);
+      ASSERT_EQ(Shell(command + Quote(out)).Status, 0) << reader;
+      for (const char* name : {"Images/photo.jpg", "notes.txt"}) {
+        const auto written = fs::last_write_time(out + "/" + name);
+        EXPECT_EQ(std::chrono::system_clock::to_time_t(fs::file_time_type::clock::to_sys(written)), moment) << reader << " " << name;
+      }
+    }
+    // The volume's dates: the moment the image was made, local time with its offset.
+    const TShellRun info = Shell("xorriso -indev " + Quote(Iso()) + " -pvd_info");
+    for (const char* field : {"Creation Time: ", "Modif. Time  : "}) {
+      const size_t at = info.Output.find(field);
+      ASSERT_NE(at, std::string::npos) << info.Output;
+      std::tm made{};
+      std::istringstream digits(info.Output.substr(at + std::strlen(field), 14));
+      digits >> std::get_time(&made, "%Y%m%d%H%M%S");
+      made.tm_isdst = -1;
+      const std::time_t shown = std::mktime(&made);
+      EXPECT_GE(shown, before - 2) << info.Output;  // dates are kept to 2 seconds
+      EXPECT_LE(shown, std::time(nullptr) + 1) << info.Output;
+    }
+  }
+  if (zone)
+    ::setenv("TZ", oldZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+// Readers that look folders up in a path table (Windows uses the little-endian one, others
+// the big-endian one) find each folder where the directory records, as isoinfo reads them,
+// put it: in both trees and both byte orders.
+TEST_F(ImageReaders, PathTablesLeadWhereTheRecordsDo)
+{
+  for (const char* folder : {"Images/2004", "Images/2005", "Thumbs", "Zebra/a/b/c", "b/a"})
+    Source(std::string(folder) + "/x.jpg", Content(2500, 3));
+  Build();
+  const std::string image = ReadAll(Iso());
+  const auto bytes = reinterpret_cast<const uint8_t*>(image.data());
+  for (const bool joliet : {false, true}) {
+    SCOPED_TRACE(joliet ? "Joliet" : "primary");
+    // Where isoinfo finds each folder: the extent of its "." record.
+    const TShellRun listing = Shell(std::string("isoinfo -l ") + (joliet ? "-J " : "") + "-i " + Quote(Iso()));
+    std::map<std::string, uint32_t> records;
+    std::istringstream lines(listing.Output);
+    std::string folder;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("Directory listing of ", 0) == 0) folder = line.substr(21);
+      const size_t bracket = line.find('[');
+      if (bracket != std::string::npos && line.size() > 3 && line.compare(line.size() - 3, 3, " . ") == 0)
+        records[folder] = static_cast<uint32_t>(std::stoul(line.substr(bracket + 1)));
+    }
+    ASSERT_EQ(records.size(), 11u) << listing.Output;
+    const uint8_t* descriptor = bytes + (joliet ? 18 : 16) * 2048;
+    for (const bool bigEndian : {false, true}) {
+      SCOPED_TRACE(bigEndian ? "type M" : "type L");
+      const uint32_t size = LE32(descriptor + 132);
+      const uint8_t* p = bytes + size_t(bigEndian ? BE32(descriptor + 148) : LE32(descriptor + 140)) * 2048;
+      std::vector<std::string> paths;
+      std::map<std::string, uint32_t> table;
+      for (const uint8_t* end = p + size; p < end; p += 8 + p[0] + p[0] % 2) {
+        const uint32_t extent = bigEndian ? BE32(p + 2) : LE32(p + 2);
+        const uint16_t parent = bigEndian ? BE16(p + 6) : LE16(p + 6);
+        std::string name;
+        for (int i = joliet ? 1 : 0; i < p[0]; i += joliet ? 2 : 1) name += static_cast<char>(p[8 + i]);
+        ASSERT_TRUE(paths.empty() || (parent >= 1 && parent <= paths.size()));
+        paths.push_back(paths.empty() ? "/" : paths[parent - 1] + name + "/");
+        table[paths.back()] = extent;
+      }
+      EXPECT_EQ(table, records);
+    }
+  }
 }
 
 // Every file given is in the image under a name of its own, whatever its name or where it
@@ -254,14 +370,18 @@ TEST_F(ImageReaders, AwkwardTreesKeepEveryFile)
   const std::string longName(130, 'n'), longerName(200, 'n'), sharedStart(110, 'm');
   const Case cases[] = {
       {"case twins", {"src/a.jpg", "src/A.JPG", "src/a.JPG"}, {}, {"src"}},
+      {"accented case twins and an emoji",
+       {"src/\xC3\x84pfel.jpg", "src/\xC3\xA4pfel.jpg", "src/\xC3\x84pfel/x.jpg", "src/\xC3\xA4pfel/y.jpg",
+        "src/\xC3\x96l/\xC3\x89t\xC3\xA9.jpg", "src/\xC3\xB6l/\xC3\xA9t\xC3\xA9.jpg", "src/\xF0\x9F\x98\x80.jpg"},
+       {},
+       {"src"}},
       {"long names", {"src/" + longName + ".jpg", "src/" + longerName + ".jpg", "src/" + sharedStart + "1.txt", "src/" + sharedStart + "2.txt"}, {}, {"src"}},
       {"dot names", {"src/...", "src/sub/....", "src/...../x.txt"}, {}, {"src"}},
       {"folders merged by case", {"src/Sub/x.jpg", "src/sub/x.jpg", "src/sub/y.jpg", "src/SUB/X.JPG"}, {}, {"src"}},
       {"same names in two folders", {"one/a.jpg", "one/Images/b.jpg", "two/a.jpg", "two/Images/b.jpg", "two/Images/B.jpg"}, {}, {"one", "two"}},
       {"links", {"src/a.jpg", "elsewhere/b.jpg", "elsewhere/deep/c.jpg"}, {{"src/link.jpg", "src/a.jpg"}, {"src/linked", "elsewhere"}}, {"src"}},
   };
-  const std::string sevenZip = SevenZip();
-  ASSERT_NE(sevenZip, "") << "7-Zip is missing";
+  ASSERT_NE(SevenZip(), "") << "7-Zip is missing";
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -269,6 +389,8 @@ TEST_F(ImageReaders, AwkwardTreesKeepEveryFile)
     for (size_t i = 0; i < c.files.size(); ++i) WriteFile(base + c.files[i], Content(1000 + i * 3001, static_cast<unsigned>(number * 10 + i)));
     for (const auto& [link, target] : c.links) fs::create_symlink(base + target, base + link);
     rig.Burner.ResetLayout(65535, 8191);
+    std::string log;
+    rig.Burner.OnDebugMessage = [&log](TSCSIDevice*, const std::string& line, uint8_t) { log += line + "\n"; };
     std::multiset<std::string> expected;
     for (const std::string& folder : c.folders) {
       AddFolderTree(rig.Burner, base + folder, "\\");
@@ -278,16 +400,14 @@ TEST_F(ImageReaders, AwkwardTreesKeepEveryFile)
     EXPECT_TRUE(rig.Burner.LeftOut.empty());
     const std::string iso = base + "image.iso";
     ASSERT_EQ(rig.WriteImage(iso), "");
+    // A name that lost a character says so where renamed names are told.
+    if (std::string(c.what).find("emoji") != std::string::npos)
+      EXPECT_NE(log.find("NAME \"\xF0\x9F\x98\x80.jpg\" RECORDED AS \"_.jpg\""), std::string::npos) << log;
 
-    const std::map<std::string, std::string> extractors = {
-        {"xorriso", "xorriso -osirrox on -indev " + Quote(iso) + " -extract / "},
-        {"7z", sevenZip + " x -y " + Quote(iso) + " -o"},
-        {"bsdtar", "bsdtar -xf " + Quote(iso) + " -C "},
-    };
-    for (const auto& [reader, command] : extractors) {
+    for (const auto& [reader, command] : Extractors(iso)) {
       const std::string out = base + "out-" + reader;
       fs::create_directories(out);
-      const TRun run = Shell(command + Quote(out));
+      const TShellRun run = Shell(command + Quote(out));
       EXPECT_EQ(run.Status, 0) << reader << ": " << run.Output;
       std::multiset<std::string> found;
       for (const auto& entry : fs::recursive_directory_iterator(out))
@@ -296,7 +416,7 @@ TEST_F(ImageReaders, AwkwardTreesKeepEveryFile)
     }
     // Both trees, as isoinfo lists them: one line per file or folder, no name twice.
     for (const char* tree : {"-J", ""}) {
-      const TRun listing = Shell("isoinfo " + std::string(tree) + " -f -i " + Quote(iso));
+      const TShellRun listing = Shell("isoinfo " + std::string(tree) + " -f -i " + Quote(iso));
       EXPECT_EQ(listing.Status, 0) << listing.Output;
       std::istringstream in(listing.Output);
       std::set<std::string> names;
@@ -305,6 +425,10 @@ TEST_F(ImageReaders, AwkwardTreesKeepEveryFile)
       EXPECT_EQ(names.size(), lines) << tree << "\n" << listing.Output;
       EXPECT_GE(lines, expected.size()) << tree << "\n" << listing.Output;
     }
+    // Nor twice to Windows, which finds names without regard to case (sed's upper case of
+    // the locale; isoinfo prints Joliet names in Latin-1).
+    const TShellRun twins = Shell("isoinfo -J -f -i " + Quote(iso) + " | iconv -f ISO-8859-1 -t UTF-8 | sed 's/.*/\\U&/' | sort | uniq -d");
+    EXPECT_EQ(twins.Output, "") << Shell("isoinfo -J -f -i " + Quote(iso)).Output;
   }
 }
 

@@ -7,6 +7,8 @@
 #include "../device/transport_reset.h"
 #include "../temp_folder.h"
 #include "burner_rig.h"
+#include "iso/imagetree.h"
+#include "readers.h"
 #include "device/aspiloader.h"
 #include "device/ptemulation.h"
 #include "emulator/emulateddrive.h"
@@ -400,6 +402,92 @@ TEST_F(PipelineDisc, NewDVDPlusRWIsFormattedAndLeftReadable)
     const TEmulatedDisc reread(TEmulatedMedia::DVDPlusRW, DiscFile());
     EXPECT_EQ(reread.Format, c.Format == TBackgroundFormat::Running ? TBackgroundFormat::Stopped : c.Format);
     EXPECT_EQ(reread.RandomEnd, Drive->Disc()->RandomEnd);
+  }
+}
+
+// A write that failed, was stopped or lost its disc, then a clean write by a new run of the
+// program (a new drive object reading the disc's state): either every reader sees exactly the
+// clean write's files, or the clean write is refused with its reason and changes nothing.
+TEST_F(PipelineDisc, WriteAfterAnUnfinishedOneIsReadWholeOrRefused)
+{
+#ifdef _WIN32
+  GTEST_SKIP() << "the readers are Linux programs run through a POSIX shell";
+#endif
+  const std::string writeOnce =
+      "THE DISC HOLDS AN UNFINISHED SESSION OF A WRITE THAT FAILED OR WAS STOPPED: IT TAKES NO FURTHER WRITE, USE ANOTHER DISC";
+  const std::string rewritable = "THE DISC HOLDS AN UNFINISHED SESSION OF A WRITE THAT FAILED OR WAS STOPPED: BLANK IT FIRST";
+  struct TCase {
+    TEmulatedMedia Media;
+    const char* Faults;  // of the first write; none: the user stops it after a few blocks
+    const std::string* Refusal;  // of the second write; none: it is made
+  };
+  const TCase cases[] = {
+      {TEmulatedMedia::CDR, "fail=write@300", &writeOnce},
+      {TEmulatedMedia::CDR, "", &writeOnce},
+      {TEmulatedMedia::CDR, "fail=calibration", nullptr},  // nothing reached the disc
+      {TEmulatedMedia::CDRW, "fail=eject@50%", &rewritable},
+      {TEmulatedMedia::CDRW, "", &rewritable},
+      {TEmulatedMedia::DVDR, "fail=write@300", &writeOnce},
+      {TEmulatedMedia::DVDR, "fail=eject@50%", &writeOnce},
+      {TEmulatedMedia::DVDR, "", &writeOnce},
+      {TEmulatedMedia::DVDPlusRW, "fail=eject@50%", nullptr},
+      {TEmulatedMedia::DVDRAM, "fail=write@300", nullptr},
+      {TEmulatedMedia::DVDRAM, "", nullptr},
+  };
+  WriteFile(temp.File("first/Images/old.jpg"), Content(1000000, 7));
+  WriteFile(temp.File("first/old.txt"), "the failed write");
+  WriteFile(temp.File("second/Images/new.jpg"), Content(300000, 8));
+  WriteFile(temp.File("second/new notes.txt"), "the clean write");
+  const auto expected = Tree(temp.File("second"));
+  const auto newDrive = [this](TEmulatedMedia media) {
+    Drives.Emulated = TEmulatedPassThrough();
+    Drive = &Drives.Emulated.AddDrive('E', std::make_unique<TEmulatedDrive>(media, DiscFile()));
+    Drive->Clock = [this] { return Now; };
+    Drive->TimeScale = 1;
+  };
+  const auto write = [this](const char* folder) {
+    rig.Burner.ResetLayout(65535, 8191);
+    AddFolderTree(rig.Burner, temp.File(folder), "\\");
+    return WriteDisc();
+  };
+  rig.Burner.Sleep = [this](int32_t ms) { Now += uint64_t(ms); };
+  rig.Burner.FinalizeDisc = true;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(MediaName(c.Media)) + " after " + (*c.Faults ? c.Faults : "an abort"));
+    std::filesystem::remove(DiscFile());
+    std::filesystem::remove(DiscFile() + ".state");
+    newDrive(c.Media);
+    ASSERT_TRUE(rig.Burner.InitializeASPI(true));
+    ASSERT_TRUE(rig.Burner.SelectDriveLetter('E'));
+    ASSERT_TRUE(ParseEmulatedFaults(c.Faults, Drive->Faults) || !*c.Faults);
+    Drives.Writes = 0;
+    Drives.BeforeWrite = [this, &c] {
+      if (!*c.Faults && Drives.Writes == 3) rig.Burner.AbortWrite();
+    };
+    EXPECT_NE(write("first"), "");
+    Drives.BeforeWrite = nullptr;
+
+    newDrive(c.Media);
+    const std::string before = ReadAll(DiscFile()) + ReadAll(DiscFile() + ".state");
+    const std::string error = write("second");
+    if (c.Refusal) {
+      EXPECT_EQ(error, *c.Refusal);
+      EXPECT_TRUE(ReadAll(DiscFile()) + ReadAll(DiscFile() + ".state") == before);
+      if (c.Media != TEmulatedMedia::CDRW) continue;
+      ASSERT_TRUE(rig.Burner.EraseDisc(false, nullptr));
+      EXPECT_EQ(write("second"), "");
+    } else {
+      EXPECT_EQ(error, "");
+    }
+    for (const auto& [reader, seen] : ReadersSee(DiscFile(), temp.File("out"))) {
+      if (reader != "isoinfo") {
+        EXPECT_EQ(seen, expected) << reader;
+        continue;
+      }
+      std::map<std::string, std::string> names;
+      for (const auto& [rel, content] : expected) names[rel] = "listed";
+      EXPECT_EQ(seen, names) << reader;
+    }
   }
 }
 
