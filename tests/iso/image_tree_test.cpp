@@ -80,6 +80,25 @@ TEST(AddFolderTree, RefusesWhatCannotBeFollowed)
       EXPECT_EQ(std::string(error.what()).rfind(filled(c.error), 0), 0u) << error.what();
     }
   }
+  // Every problem of a tree in one run, in name order; links that lead only to each other are
+  // a loop too.
+  pv::TTempFolder temp;
+  WriteFile(temp.File("src/a.jpg"), "a");
+  fs::create_symlink(temp.File("nowhere.jpg"), temp.File("src/b.jpg"));
+  fs::create_symlink(temp.File("src/d.jpg"), temp.File("src/c.jpg"));
+  fs::create_symlink(temp.File("src/c.jpg"), temp.File("src/d.jpg"));
+  fs::create_symlink(temp.File("gone"), temp.File("src/e"));
+  TIsoImage image;
+  try {
+    AddFolderTree(image, temp.File("src"), "\\");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    const std::string src = temp.File("src/");
+    EXPECT_EQ(std::string(error.what()), "link \"" + src + "b.jpg\" leads nowhere\n" +
+                                             "link \"" + src + "c.jpg\" leads to links that lead back to it, a loop\n" +
+                                             "link \"" + src + "d.jpg\" leads to links that lead back to it, a loop\n" +
+                                             "link \"" + src + "e\" leads nowhere");
+  }
 }
 
 TEST(AddFolderTree, LeavesOutTheImageBeingWrittenAndStopsWhenAsked)
