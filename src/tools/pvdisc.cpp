@@ -211,6 +211,7 @@ class TWriteSession {
  public:
   TWriteSession(TDiscBurner& Burner, bool Verbose) : FBurner(Burner)
   {
+    Burner.StopSignal = &Interrupted;
     Burner.Dispatcher = &FDispatcher;
     Burner.OnWriteDone = [this](TDiscBurner*, const std::string& Error) { Finish(Error); };
     Burner.OnFinalizingTrack = [this](TDiscBurner*) { Status("Finalizing track..."); };
@@ -228,11 +229,12 @@ class TWriteSession {
     const bool terminal = ::isatty(STDERR_FILENO);
     bool aborted = false;
     while (!FDone) {
-      FDispatcher.RunPending(std::chrono::milliseconds(200));
+      // Before the wait, too: an interrupt that came while the write started must stop it.
       if (Interrupted && !aborted) {
         FBurner.AbortWrite();
         aborted = true;
       }
+      FDispatcher.RunPending(std::chrono::milliseconds(200));
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (terminal && seconds > 1 && !FDone) std::fprintf(stderr, "\r%s", ProgressLine(FBurner.BytesWritten(), total, seconds).c_str());
     }
@@ -261,25 +263,47 @@ class TWriteSession {
   bool FDone = false;
 };
 
+// Never an image with fewer files than were given, nor one with paths a reader can't follow.
+void RefuseLeftOut(const TDiscBurner& Burner)
+{
+  if (Burner.LeftOut.empty()) return;
+  std::string list;
+  for (const TLeftOut& left : Burner.LeftOut) list += "\n  " + left.Path + ": " + left.Reason;
+  throw std::runtime_error("these files can't go into the image, so nothing was written:" + list);
+}
+
 void Stage(TDiscBurner& Burner, const TOptions& Options)
 {
   Burner.IdVolume = Options.Volume;
   Burner.IdApplication = "Pictorvale";
   for (const std::string& folder : Options.Folders) AddFolderTree(Burner, folder, "\\", {Options.Output, &Interrupted});
   StopIfInterrupted();
-  // Never an image with fewer files than were given.
-  if (!Burner.LeftOut.empty()) {
-    std::string list;
-    for (const TLeftOut& left : Burner.LeftOut) list += "\n  " + left.Path + ": " + left.Reason;
-    throw std::runtime_error("these files can't go into the image, so nothing was written:" + list);
-  }
+  RefuseLeftOut(Burner);
 }
 
-// The write's outcome: an interrupt that stopped it is an abort, not an error.
+// Names and places every entry; the paths that come out too long or too deep are refused.
+void Build(TDiscBurner& Burner, bool ToImageFile)
+{
+  Burner.BuildFileSystem(ToImageFile);
+  StopIfInterrupted();
+  RefuseLeftOut(Burner);
+}
+
+// The write's outcome: an interrupt that stopped it is an abort, not an error; a failure
+// that came first is still named.
 void ThrowIfFailed(const std::string& Error)
 {
-  if (!Error.empty() && Interrupted) throw TAborted();
-  if (!Error.empty()) throw std::runtime_error(Error);
+  if (Error.empty()) return;
+  if (!Interrupted) throw std::runtime_error(Error);
+  if (Error != "OPERATION ABORTED BY USER") std::fprintf(stderr, "pvdisc: %s\n", Error.c_str());
+  throw TAborted();
+}
+
+// A disc that a failed or stopped write left unfinished takes no write: said before staging.
+void RefuseUnfinishedDisc(TDiscBurner& Burner)
+{
+  const std::string refusal = Burner.UnfinishedSessionText();
+  if (!refusal.empty()) throw std::runtime_error(refusal);
 }
 
 int MakeImage(const TOptions& Options)
@@ -287,8 +311,7 @@ int MakeImage(const TOptions& Options)
   TDiscBurner burner;
   TWriteSession session(burner, Options.Verbose);
   Stage(burner, Options);
-  burner.BuildFileSystem(true);
-  StopIfInterrupted();
+  Build(burner, true);
   burner.StartImageFileWrite(Options.Output);
   ThrowIfFailed(session.Run());
   std::printf("Created %s (%lld sectors).\n", Options.Output.c_str(), static_cast<long long>(burner.TotalSectors()));
@@ -306,7 +329,8 @@ void OpenDrive(TDiscBurner& Burner, char Letter, const std::function<bool()>& Se
 {
   if (!Burner.InitializeASPI(true) || !Select() || Burner.HostAdapter == 254)
     throw std::runtime_error(std::string("no CD/DVD drive ") + Letter + ":");
-  const bool ready = Burner.TestUnitReady(5000) || Burner.WaitUnitReady(10000, 5000);
+  // A drive reports its power-on or a new disc once; asked again soon, it is ready.
+  const bool ready = Burner.TestUnitReady(5000) || Burner.WaitUnitReady(10000, 250);
   StopIfInterrupted();
   if (!ready) throw std::runtime_error(std::string("drive ") + Letter + ": is not ready: insert a blank disc");
 }
@@ -324,6 +348,7 @@ int WriteDisc(const TOptions& Options)
     burner.FinalizeDisc = true;
     return true;
   });
+  RefuseUnfinishedDisc(burner);
   if (Options.Test) {
     const TDiscType type = burner.GetDiscType();
     if (!burner.CanTestWrite(type))
@@ -331,12 +356,11 @@ int WriteDisc(const TOptions& Options)
                                " in drive " + letter + ": (the drive would really write)");
   }
   Stage(burner, Options);
-  burner.BuildFileSystem(false);
-  StopIfInterrupted();
+  Build(burner, false);
   if (burner.TotalSectors() > static_cast<int64_t>(burner.GetFreeBlocks())) throw std::runtime_error("Not enough free space on CD!");
   burner.StartDiscWrite();
   const std::string error = session.Run();
-  burner.SynchronizeCache(300000, false);
+  // The write thread flushed and closed what could be closed; the tray is free again.
   burner.PreventAllowRemoval(true);
   ThrowIfFailed(error);
   std::printf("%s\n", Options.Test ? "Test was successful." : "CD created.");
@@ -346,16 +370,32 @@ int WriteDisc(const TOptions& Options)
 int BlankDisc(const TOptions& Options)
 {
   TDiscBurner burner;
+  // Every wait for the drive ends at an interrupt, and with it the command.
+  burner.Sleep = [](int32_t Ms) {
+    InterruptibleSleep(Ms);
+    StopIfInterrupted();
+  };
   const char letter = DriveLetter(Options);
   OpenDrive(burner, letter, [&] { return burner.SelectDriveLetter(letter); });
   if (burner.GetDiscType() != dtCDRW) throw std::runtime_error(std::string("the disc in drive ") + letter + ": is no CD-RW");
+  StopIfInterrupted();
   const bool terminal = ::isatty(STDERR_FILENO);
-  // The drive erases on its own once told to: an interrupt only stops the waiting.
-  std::signal(SIGINT, SIG_DFL);
-  const bool erased = burner.EraseDisc(Options.Full, [terminal](int Percent) {
-    if (terminal) std::fprintf(stderr, "\rErasing the CD-RW... %d%%", Percent);
-  });
-  if (terminal) std::fprintf(stderr, "\r%s\r", std::string(80, ' ').c_str());
+  const auto clearLine = [terminal] {
+    if (terminal) std::fprintf(stderr, "\r%s\r", std::string(80, ' ').c_str());
+  };
+  bool erased = false;
+  try {
+    // The device layer waits for the erase only once the drive took the command.
+    erased = burner.EraseDisc(Options.Full, [terminal](int Percent) {
+      if (terminal) std::fprintf(stderr, "\rErasing the CD-RW... %d%%", Percent);
+    });
+  } catch (const TAborted&) {
+    clearLine();
+    // Once told to, the drive erases on its own: only the waiting stops.
+    std::fprintf(stderr, "pvdisc: the drive goes on erasing the CD-RW; it is blank once the drive is ready again\n");
+    throw;
+  }
+  clearLine();
   if (!erased) throw std::runtime_error("ERASE ERROR [" + burner.LastError + "]");
   std::printf("CD-RW erased.\n");
   return 0;
@@ -388,6 +428,7 @@ int MakeAlbumDisc(const TOptions& Options)
   const std::string viewer = Options.Viewer.empty() ? ownViewer : Options.Viewer;
   if (!FileExists(viewer)) throw std::runtime_error(ViewerMissingText(viewer));
   const TAlbumList albums = LoadAlbums(folders.AlbumDir);
+  StopIfInterrupted();
   const std::vector<const TAlbum*> chosen = ChooseAlbums(albums, Options.Albums, folders.AlbumDir);
 
   const bool toImageFile = Options.Drive.empty();
@@ -398,6 +439,8 @@ int MakeAlbumDisc(const TOptions& Options)
   std::string result;
   bool failed = false;
   writer.OnFinalizing = [&] { session.Status("Finalizing track..."); };
+  // Staging offers the files one by one: an interrupt stops it at the next one.
+  writer.OnAdding = [](const std::string&) { StopIfInterrupted(); };
   writer.OnDone = [&](const std::string& text, bool writeFailed) {
     result = text;
     failed = writeFailed;
@@ -406,10 +449,15 @@ int MakeAlbumDisc(const TOptions& Options)
   if (!toImageFile) {
     const char letter = DriveLetter(Options);
     OpenDrive(burner, letter, [&] { return writer.SelectWriter(letter, Options.Test); });
+    RefuseUnfinishedDisc(burner);
   }
   // The web viewer comes from beside pvdisc, whichever viewer program goes on the disc.
   writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen, WebViewerFolder(ownViewer)},
                  toImageFile, Options.Test);
+  if (Interrupted) {
+    writer.Discard();
+    throw TAborted();
+  }
   if (!toImageFile && !writer.FitsOnDisc()) {
     writer.Discard();
     throw std::runtime_error("Not enough free space on CD!");

@@ -1,4 +1,5 @@
 // pvdisc as a user runs it: exit codes, messages, images and discs.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +24,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using Pvdisc = PvdiscFixture;
+
+// An image with its volume's dates blanked: each image has the time it was made.
+std::string WithoutMakingTime(std::string image)
+{
+  for (const size_t sector : {16, 17, 18})
+    if (image.size() >= (sector + 1) * 2048) std::fill_n(image.begin() + sector * 2048 + 813, 34, '\0');
+  return image;
+}
 
 TEST_F(Pvdisc, UsageAndArgumentErrors)
 {
@@ -105,8 +114,8 @@ TEST_F(Pvdisc, WriteMakesTheSameDiscAsTheImageAndRefusesAFullDisc)
   run = Run("write --drive e: " + src, Emulated("cd-r"));
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(run.Output, "CD created.\n");
-  const std::string image = ReadAll(temp.File("out.iso"));
-  EXPECT_TRUE(ReadAll(temp.File("disc.bin")).substr(0, image.size()) == image);
+  const std::string image = WithoutMakingTime(ReadAll(temp.File("out.iso")));
+  EXPECT_TRUE(WithoutMakingTime(ReadAll(temp.File("disc.bin"))).substr(0, image.size()) == image);
 
   run = Run("write --drive E: " + src, Emulated("cd-r"));
   EXPECT_EQ(run.Status, 1);
@@ -131,11 +140,17 @@ TEST_F(Pvdisc, BlankErasesAWrittenCDRWForANewWrite)
     TRun run = Run(std::string("blank --drive e:") + mode, Emulated("cd-rw"));
     EXPECT_EQ(run.Status, 0) << mode << ": " << run.Output;
     EXPECT_EQ(run.Output, "CD-RW erased.\n") << mode;
+    // A quick blank erases the table of contents only; the old photo's bytes stay behind it.
+    const std::string left = ReadAll(temp.File("disc.bin"));
+    if (*mode)
+      EXPECT_EQ(left.find_first_not_of('\0'), std::string::npos);
+    else
+      EXPECT_NE(left.find(std::string(100000, 'o')), std::string::npos);
     run = Run("write --drive E: " + temp.File("new"), Emulated("cd-rw"));
     EXPECT_EQ(run.Status, 0) << mode << ": " << run.Output;
     EXPECT_EQ(run.Output, "CD created.\n") << mode;
-    const std::string image = ReadAll(temp.File("new.iso"));
-    EXPECT_TRUE(ReadAll(temp.File("disc.bin")).substr(0, image.size()) == image) << mode;
+    const std::string image = WithoutMakingTime(ReadAll(temp.File("new.iso")));
+    EXPECT_TRUE(WithoutMakingTime(ReadAll(temp.File("disc.bin"))).substr(0, image.size()) == image) << mode;
   }
 }
 
@@ -193,7 +208,8 @@ TEST_F(Pvdisc, MkisoLeavesOutTheImageInsideTheFolderAndRefusesLoops)
   fs::create_directory_symlink(temp.File("src"), temp.File("src/again"));
   run = Run("mkiso -o " + iso + " " + temp.File("src"));
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Output, "pvdisc: link \"" + temp.File("src/again") + "\" leads back to \"" + temp.File("src") + "\", a loop\n");
+  EXPECT_EQ(run.Output, "pvdisc: LEFT OUT \"" + iso + "\": IT IS THE IMAGE BEING WRITTEN\npvdisc: link \"" + temp.File("src/again") +
+                            "\" leads back to \"" + temp.File("src") + "\", a loop\n");
   EXPECT_TRUE(ReadAll(iso) == before);
 }
 
@@ -217,7 +233,9 @@ bool Listens(pid_t Process)
 }
 
 // Ctrl-C or SIGTERM, whenever it comes: either the image is complete or the old one is left
-// byte for byte, and an abort says so in its exit code and one line.
+// byte for byte, and an abort says so in its exit code and one line. The signal is sent while
+// pvdisc is stopped (SIGSTOP), after a look at its stage: before the new image's file exists
+// nothing can have replaced the old one, so the interrupt must end in an abort.
 TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
 {
   for (int i = 0; i < 40; ++i) Write("src/photo" + std::to_string(i) + ".jpg", std::string(1000000 + i, static_cast<char>('a' + i % 26)));
@@ -237,12 +255,18 @@ TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
     // The delay counts from the moment pvdisc listens: the stages are scanning, building, writing.
     for (int waited = 0; !Listens(child) && waited < 30000; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(child, SIGSTOP);
+    bool writing = false;  // the new image's file beside the old one exists
+    for (const auto& entry : fs::directory_iterator(temp.Path()))
+      writing = writing || (entry.path() != iso && entry.path() != errors && entry.path() != temp.File("src"));
+    const bool early = !writing && ReadAll(iso) == "the old image";
     ::kill(child, signal);
+    ::kill(child, SIGCONT);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     const std::string image = ReadAll(iso);
-    if (delayMs == 0 || WEXITSTATUS(status) != 0) {
+    if (early || WEXITSTATUS(status) != 0) {
       EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
       EXPECT_EQ(ReadAll(errors), "pvdisc: aborted\n");
       EXPECT_EQ(image, "the old image");
@@ -252,6 +276,27 @@ TEST_F(Pvdisc, InterruptedMkisoKeepsTheOldImage)
     }
     for (const auto& entry : fs::directory_iterator(temp.Path()))
       EXPECT_TRUE(entry.path() == iso || entry.path() == errors || entry.path() == temp.File("src")) << entry.path();
+  }
+}
+
+// Ctrl-C or SIGTERM while the drive erases: pvdisc stops waiting at once and says that the
+// drive finishes on its own, instead of going on to "CD-RW erased." or dying without a word.
+TEST_F(Pvdisc, InterruptedBlankStopsWaiting)
+{
+  for (const auto& [name, status] : {std::pair<std::string, int>{"INT", 130}, {"TERM", 143}}) {
+    SCOPED_TRACE(name);
+    fs::remove(temp.File("disc.bin"));
+    fs::remove(temp.File("disc.bin.state"));
+    // The quick blank takes 6 s here, the spin-up 0.4 s.
+    const auto start = std::chrono::steady_clock::now();
+    const TRun run = Run("blank --drive E:", "PICTORVALE_EMULATED_TIME_SCALE=0.2 " + Emulated("cd-rw") +
+                                                 " timeout --preserve-status -k 60 -s " + name + " 2");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(run.Status, status);
+    // Under load the signal may come before the drive was told to erase.
+    if (run.Output != "pvdisc: aborted\n")
+      EXPECT_EQ(run.Output, "pvdisc: the drive goes on erasing the CD-RW; it is blank once the drive is ready again\n"
+                            "pvdisc: aborted\n");
   }
 }
 #endif
@@ -264,6 +309,53 @@ TEST_F(Pvdisc, InterruptEndsTheWaitForTheDrive)
                        "PICTORVALE_EMULATED_DRIVE='E:cd-r:" + temp.File("disc.bin") + ":fail=busy' timeout --preserve-status -k 60 -s INT 5");
   EXPECT_EQ(run.Status, 130);
   EXPECT_EQ(run.Output, "pvdisc: aborted\n");
+}
+
+// A write that failed leaves an unfinished session: the next write says so before it stages
+// anything, and leaves the disc as it was; a CD-RW takes a write again once it is blanked.
+TEST_F(Pvdisc, DiscLeftUnfinishedIsRefusedUntilBlanked)
+{
+  Write("old/photo.jpg", std::string(1000000, 'o'));
+  Write("new/photo.jpg", std::string(200000, 'n'));
+  struct TCase {
+    std::string Media, Faults, Failure, Refusal;
+  };
+  const std::string unfinished = "pvdisc: THE DISC HOLDS AN UNFINISHED SESSION OF A WRITE THAT FAILED OR WAS STOPPED: ";
+  const TCase cases[] = {
+      {"cd-r", "fail=write@200", "pvdisc: WRITER ERROR [MEDIUM ERROR (WRITE ERROR)]\n", unfinished + "IT TAKES NO FURTHER WRITE, USE ANOTHER DISC\n"},
+      {"dvd-r", "fail=write@200", "pvdisc: WRITER ERROR [MEDIUM ERROR (WRITE ERROR)]\n", unfinished + "IT TAKES NO FURTHER WRITE, USE ANOTHER DISC\n"},
+      {"cd-rw", "fail=eject@50%", "pvdisc: WRITER ERROR [NOT READY (MEDIUM NOT PRESENT)]\n", unfinished + "BLANK IT FIRST\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Media + " " + c.Faults);
+    fs::remove(temp.File("disc.bin"));
+    fs::remove(temp.File("disc.bin.state"));
+    const std::string drive = "PICTORVALE_EMULATED_DRIVE='E:" + c.Media + ":" + temp.File("disc.bin");
+    TRun run = Run("write --drive E: " + temp.File("old"), drive + ":" + c.Faults + "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Output, c.Failure);
+    const std::string before = ReadAll(temp.File("disc.bin")) + ReadAll(temp.File("disc.bin.state"));
+    // A new run: the drive's record of the disc outlasts the one that failed.
+    run = Run("write --drive E: " + temp.File("new"), drive + "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Output, c.Refusal);
+    EXPECT_TRUE(ReadAll(temp.File("disc.bin")) + ReadAll(temp.File("disc.bin.state")) == before);
+  }
+  ASSERT_EQ(Run("blank --drive E:", Emulated("cd-rw")).Status, 0);
+  const TRun run = Run("write --drive E: " + temp.File("new"), Emulated("cd-rw"));
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Output, "CD created.\n");
+}
+
+// A mistyped drive setting is said, not taken for a missing drive.
+TEST_F(Pvdisc, MistypedDriveSettingIsNamed)
+{
+  const TRun run = Run("drives", "PICTORVALE_EMULATED_DRIVE='E:cd-r:" + temp.File("disc.bin") + ":slow=0x'");
+  EXPECT_EQ(run.Output.rfind("PICTORVALE_EMULATED_DRIVE: drive \"E:cd-r:" + temp.File("disc.bin") +
+                                 ":slow=0x\" left out: fault item \"slow=0x\" not understood",
+                             0),
+            0u)
+      << run.Output;
 }
 
 TEST_F(Pvdisc, TestWriteWhereTheDriveWouldReallyWriteIsRefused)
