@@ -176,6 +176,8 @@ void TMainForm::CreateLayout()
   auto* notes = new QVBoxLayout(Panel2);
   notes->setContentsMargins(2, 2, 2, 2);
   lblCaption = new QLabel;
+  // Every text from a disc is shown as typed: markup in a caption is never drawn or followed.
+  lblCaption->setTextFormat(Qt::PlainText);
   lblCaption->setWordWrap(true);
   lblCaption->setFixedHeight(2 * lblCaption->fontMetrics().lineSpacing() + 2);
   lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -422,9 +424,8 @@ void TMainForm::SaveImageAs(const QString& chosen)
   const std::string target = JpegTargetName(chosen.toStdString());
   // The dialog asked about the name as typed; a changed extension may hit another file.
   if (target != chosen.toStdString() && FileExists(target) &&
-      QMessageBox::question(this, "Save Image As",
-                            MessageText(target + " already exists.\nDo you want to replace it?")) !=
-          QMessageBox::Yes)
+      ShowMessage(this, QMessageBox::Question, "Save Image As", target + " already exists.\nDo you want to replace it?",
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   try {
     CopyImageFile(DiscImagePath(FRootDir, photo->ImageFile), target);
@@ -449,7 +450,7 @@ void TMainForm::UpdateActions()
 
 void TMainForm::ShowError(const std::string& text)
 {
-  QMessageBox::critical(this, "Pictorvale Viewer", MessageText(text));
+  ShowMessage(this, QMessageBox::Critical, "Pictorvale Viewer", text);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

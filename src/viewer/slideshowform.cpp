@@ -16,6 +16,7 @@
 #include "viewer/disc.h"
 #include "viewer/zoom.h"
 #include "widgets/imageview.h"
+#include "widgets/messagetext.h"
 #include "widgets/storedtext.h"
 
 namespace pv::viewer {
@@ -36,7 +37,11 @@ void TSlideShowForm::CreateLayout()
   auto* Panel2 = new QWidget;
   Panel2->setFixedHeight(41);
   auto* top = new QHBoxLayout(Panel2);
+  // Texts from the disc are shown as typed, and a long one is cut off rather than widening the
+  // window past the screen.
   lblCaption = new QLabel;
+  lblCaption->setTextFormat(Qt::PlainText);
+  lblCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QFont bold = lblCaption->font();
   bold.setBold(true);
   lblCaption->setFont(bold);
@@ -44,6 +49,7 @@ void TSlideShowForm::CreateLayout()
   lblImageCount->setStyleSheet("color: blue");
   lblImageCount->hide();
   lblError = new QLabel;
+  lblError->setTextFormat(Qt::PlainText);
   lblError->setStyleSheet("color: red");
   lblError->hide();
   top->addWidget(lblCaption, 1);
@@ -162,7 +168,7 @@ void TSlideShowForm::ShowSlide(const std::string& imageFile, const std::string& 
     // Shown beside the photo's caption until the next photo: a modal box per tick would pile
     // up while nobody answers it.
     FImgView->SetBitmap(TBitmap32());
-    lblError->setText(QString::fromStdString(error.what()));
+    lblError->setText(MessageText(error.what()));
     lblError->show();
   }
   FPrefetch.Start(key(nextFile), SlideLoad(nextFile), std::move(spare));

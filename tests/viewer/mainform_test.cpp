@@ -271,6 +271,31 @@ TEST_F(ViewerTest, BadImageIsReportedAndLeavesAnEmptyViewUnderItsCaption)
   EXPECT_EQ(Form->FCommentary->toPlainText(), "still shown");
 }
 
+// Texts on a disc that look like markup: each is shown as the characters it holds.
+const std::vector<std::string> MarkupTexts = {
+    "<b>bold</b>", "<a href=\"https://example.com\">link</a>", "<img src=\"/etc/hosts\">", "<script>alert(1)</script>",
+    "<i>" + std::string(100000, 'x') + "</i>"};
+
+TEST_F(ViewerTest, MarkupInCaptionsAndNamesIsShownAsTyped)
+{
+  TDiscAlbum album{"<b>Album</b>", {}};
+  for (const std::string& text : MarkupTexts) album.Photos.push_back({"p.jpg", text});
+  album.Photos.push_back({"<b>gone</b>.jpg", "Gone"});
+  WriteDisc({album});
+  fs::remove(Root() + "Images/<b>gone</b>.jpg");
+  CreateForm();
+  EXPECT_EQ(Form->cbxAlbums->itemText(0), "<b>Album</b>");
+  EXPECT_EQ(Form->lblCaption->textFormat(), Qt::PlainText);
+  for (int row = 0; row < int(MarkupTexts.size()); ++row) {
+    Form->FThumbList->setCurrentRow(row);
+    EXPECT_EQ(Text(Form->lblCaption), MarkupTexts[std::size_t(row)]) << row;
+  }
+  AnswerBox();
+  Form->FThumbList->setCurrentRow(int(MarkupTexts.size()));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("<b>gone</b>.jpg"), std::string::npos) << Boxes[0];
+}
+
 TEST_F(ViewerTest, DraggingTheViewScrollsThePictureWithTheMouse)
 {
   WriteDisc({{"Big", {{"big.jpg", "Big", 1600, 1200}}}});
