@@ -10,7 +10,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -49,15 +49,13 @@ constexpr int ThumbItemHeight = 115;
 // Each row shows its thumbnail at its own size, centred, on navy when selected.
 class TThumbListDelegate : public QStyledItemDelegate {
 public:
-  TThumbListDelegate(const std::vector<std::unique_ptr<TThumbObj>>& thumbs, QObject* parent)
-      : QStyledItemDelegate(parent), FThumbs(thumbs) {}
+  TThumbListDelegate(TMainForm& form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
     const QRect rect = option.rect;
     painter->fillRect(rect, option.state & QStyle::State_Selected ? QColor(0, 0, 128) : QColor(Qt::white));
-    if (index.row() < 0 || std::size_t(index.row()) >= FThumbs.size()) return;
-    const TBitmap32& thumb = FThumbs[std::size_t(index.row())]->Thumb();
+    const TBitmap32& thumb = FForm.Thumb(index.row());
     if (thumb.Empty()) return;
     const int left = rect.width() / 2 + rect.left() - thumb.Width() / 2;
     const int top = rect.height() / 2 + rect.top() - thumb.Height() / 2;
@@ -73,7 +71,7 @@ public:
   }
 
 private:
-  const std::vector<std::unique_ptr<TThumbObj>>& FThumbs;
+  TMainForm& FForm;
 };
 
 QToolButton* SpeedButton(const QString& text, const QString& hint, const char* icon)
@@ -101,7 +99,7 @@ TMainForm::TMainForm(const std::string& rootDir, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
-  // The list repaints from FThumbs until it is gone; empty it while they still exist.
+  // The list draws from FDisc and FThumbCache until it is gone; empty it while they exist.
   ClearThumbList();
 }
 
@@ -129,7 +127,12 @@ void TMainForm::CreateLayout()
   top->setContentsMargins(4, 2, 4, 2);
   sbExit = SpeedButton("Exit", "Exit|End Photo Viewer Program", "exit");
   cbxAlbums = new QComboBox;
+  FAlbumRows = new TRowModel([this](int row) { return StoredQText(FDisc.AlbumTitle(row)); }, this);
+  cbxAlbums->setModel(FAlbumRows);
+  // Sized without measuring every title, which would read them all from the disc.
   cbxAlbums->setMinimumContentsLength(24);
+  cbxAlbums->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  if (auto* popup = qobject_cast<QListView*>(cbxAlbums->view())) popup->setUniformItemSizes(true);
   btnSlideShow = new QPushButton("Slide Show...");
   sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", "original-size");
   sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area", "fit-width");
@@ -188,9 +191,11 @@ void TMainForm::CreateLayout()
   notes->addWidget(lblCaption);
   notes->addWidget(new QLabel("Commentary:"));
   notes->addWidget(FCommentary, 1);
-  FThumbList = new QListWidget;
+  FThumbList = new QListView;
+  FPhotoRows = new TRowModel({}, this);
+  FThumbList->setModel(FPhotoRows);
   FThumbList->setUniformItemSizes(true);
-  FThumbList->setItemDelegate(new TThumbListDelegate(FThumbs, FThumbList));
+  FThumbList->setItemDelegate(new TThumbListDelegate(*this, FThumbList));
   left->addWidget(Panel2);
   left->addWidget(FThumbList, 1);
 
@@ -228,7 +233,7 @@ void TMainForm::CreateLayout()
   connect(sbFitHeight, &QToolButton::clicked, this, &TMainForm::sbFitHeightClick);
   connect(TrackBar1, &QSlider::valueChanged, this, &TMainForm::TrackBar1Change);
   connect(cxCenter, &QCheckBox::clicked, this, &TMainForm::cxCenterClick);
-  connect(FThumbList, &QListWidget::currentRowChanged, this, &TMainForm::FThumbViewClick);
+  connect(FThumbList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::FThumbViewClick);
 }
 
 void TMainForm::CreateMenus()
@@ -260,17 +265,16 @@ void TMainForm::ReadDiscTitle()
 
 void TMainForm::LoadAlbumList()
 {
-  TDiscAlbums disc = LoadDiscAlbums(FRootDir);
-  FAlbums = std::move(disc.Albums);
+  const std::string error = FDisc.Open(FindInFolder(FRootDir, "Albums.dat"));
   {
     const QSignalBlocker blocker(cbxAlbums);
-    for (const auto& album : FAlbums) cbxAlbums->addItem(StoredQText(album->Title));
+    FAlbumRows->SetRowCount(FDisc.AlbumCount());
     cbxAlbums->setCurrentIndex(-1);
   }
   UpdateActions();
-  if (!disc.Error.empty()) {
+  if (!error.empty()) {
     // The albums read so far stay listed, but none is opened.
-    ShowError(disc.Error);
+    ShowError(error);
     return;
   }
   if (cbxAlbums->count() > 0) cbxAlbums->setCurrentIndex(0);
@@ -278,51 +282,69 @@ void TMainForm::LoadAlbumList()
 
 void TMainForm::ClearThumbList()
 {
-  const QSignalBlocker blocker(FThumbList);
-  FThumbList->clear();
-  FThumbs.clear();
+  const QSignalBlocker blocker(FThumbList->selectionModel());
+  FPhotoRows->SetRowCount(0);
 }
 
 void TMainForm::cbxAlbumsChange()
 {
   const int index = cbxAlbums->currentIndex();
-  if (index < 0 || std::size_t(index) >= FAlbums.size()) return;
+  if (index < 0 || index >= FDisc.AlbumCount()) return;
   const TBusyCursor busy;
   ClearThumbList();
-  FCurrentAlbum = FAlbums[std::size_t(index)].get();
-  const TProject& photos = FCurrentAlbum->Project;
-  for (int i = 0; i < photos.Count(); ++i) {
-    const TPhoto* photo = photos.Photo(i);
-    FThumbs.push_back(std::make_unique<TThumbObj>(photo, FRootDir, photo->ImageFile, FThumbCache));
-    FThumbList->addItem(StoredQText(photo->Caption));
+  FCurrentAlbum = index;
+  {
+    const QSignalBlocker blocker(FThumbList->selectionModel());
+    FPhotoRows->SetRowCount(FDisc.PhotoCount(index));
   }
   FImgView->SetBitmap(TBitmap32());
   lblCaption->clear();
   FCommentary->clear();
-  if (FThumbList->count() > 0) {
+  if (ThumbCount() > 0) {
     {
-      const QSignalBlocker blocker(FThumbList);
-      FThumbList->setCurrentRow(0);
+      const QSignalBlocker blocker(FThumbList->selectionModel());
+      SetCurrentRow(0);
     }
     FThumbViewClick();
   }
   UpdateActions();
 }
 
-const TPhoto* TMainForm::SelectedPhoto() const
+int TMainForm::ThumbCount() const { return FPhotoRows->rowCount(); }
+
+int TMainForm::CurrentRow() const { return FThumbList->currentIndex().row(); }
+
+void TMainForm::SetCurrentRow(int row) { FThumbList->setCurrentIndex(FPhotoRows->index(row)); }
+
+const TBitmap32& TMainForm::Thumb(int row)
 {
-  return FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow()) : nullptr;
+  static const TBitmap32 none;
+  if (FCurrentAlbum < 0 || row < 0 || row >= ThumbCount()) return none;
+  return FThumbCache.Get(FRootDir, FDisc.ImageFile(FDisc.FirstPhoto(FCurrentAlbum) + row));
+}
+
+int TMainForm::SelectedPhoto() const
+{
+  const int row = CurrentRow();
+  return FCurrentAlbum >= 0 && row >= 0 && row < ThumbCount() ? FDisc.FirstPhoto(FCurrentAlbum) + row : -1;
 }
 
 void TMainForm::FThumbViewClick()
 {
-  const TPhoto* photo = SelectedPhoto();
-  if (!photo) return;
+  const int selected = SelectedPhoto();
+  if (selected < 0) return;
   const TBusyCursor busy;
-  lblCaption->setText(StoredQText(photo->Caption));
-  FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
+  TPhotoRecord photo;
+  if (!FDisc.ReadPhoto(selected, photo)) {
+    FImgView->SetBitmap(TBitmap32());
+    UpdateActions();
+    ShowError("Cannot read the album list \"" + FDisc.Path() + "\" any more.");
+    return;
+  }
+  lblCaption->setText(StoredQText(photo.Caption));
+  FCommentary->setPlainText(QString::fromStdString(JoinLines(photo.Notes())));
   try {
-    TShownPhoto shown = FPrefetch.Take(photo->ImageFile, PhotoLoad(photo->ImageFile));
+    TShownPhoto shown = FPrefetch.Take(photo.ImageFile, PhotoLoad(photo.ImageFile));
     PrefetchNext(FImgView->ExchangeBitmap(std::move(shown.Bitmap), std::move(shown.Halvings)));
   } catch (const std::exception& error) {
     // An empty view rather than the previous photo under this photo's caption.
@@ -356,9 +378,10 @@ TPrefetch::TLoad TMainForm::PhotoLoad(const std::string& imageFile) const
 
 void TMainForm::PrefetchNext(TBitmap32 spare)
 {
-  const TPhoto* next = FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow() + 1) : nullptr;
-  if (!next) return;
-  FPrefetch.Start(next->ImageFile, PhotoLoad(next->ImageFile), std::move(spare));
+  const int selected = SelectedPhoto();
+  if (selected < 0 || CurrentRow() + 1 >= ThumbCount()) return;
+  const std::string next = FDisc.ImageFile(selected + 1);
+  FPrefetch.Start(next, PhotoLoad(next), std::move(spare));
 }
 
 void TMainForm::TrackBar1Change()
@@ -407,20 +430,20 @@ void TMainForm::cxCenterClick() { FImgView->SetCentered(cxCenter->isChecked()); 
 
 void TMainForm::FileSaveClick()
 {
-  const TPhoto* photo = SelectedPhoto();
-  if (!photo) return;
+  const int selected = SelectedPhoto();
+  if (selected < 0) return;
   QFileDialog dialog(this, "Save Image As", QString(), "JPEG file (*.jpg)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("jpg");
-  dialog.selectFile(QString::fromStdString(BareName(photo->ImageFile)));
+  dialog.selectFile(QString::fromStdString(BareName(FDisc.ImageFile(selected))));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   SaveImageAs(dialog.selectedFiles().constFirst());
 }
 
 void TMainForm::SaveImageAs(const QString& chosen)
 {
-  const TPhoto* photo = SelectedPhoto();
-  if (!photo) return;
+  const int selected = SelectedPhoto();
+  if (selected < 0) return;
   const std::string target = JpegTargetName(chosen.toStdString());
   // The dialog asked about the name as typed; a changed extension may hit another file.
   if (target != chosen.toStdString() && FileExists(target) &&
@@ -428,7 +451,7 @@ void TMainForm::SaveImageAs(const QString& chosen)
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   try {
-    CopyImageFile(DiscImagePath(FRootDir, photo->ImageFile), target);
+    CopyImageFile(DiscImagePath(FRootDir, FDisc.ImageFile(selected)), target);
   } catch (const std::exception& error) {
     ShowError(error.what());
   }
@@ -436,16 +459,16 @@ void TMainForm::SaveImageAs(const QString& chosen)
 
 void TMainForm::btnSlideShowClick()
 {
-  if (!FCurrentAlbum) return;
-  TSlideShowForm form(this, FCurrentAlbum, FRootDir);
+  if (FCurrentAlbum < 0) return;
+  TSlideShowForm form(this, FDisc, FCurrentAlbum, FRootDir);
   form.setWindowState(Qt::WindowMaximized);
   form.exec();
 }
 
 void TMainForm::UpdateActions()
 {
-  btnSlideShow->setEnabled(FCurrentAlbum != nullptr);
-  FileSave->setEnabled(SelectedPhoto() != nullptr);
+  btnSlideShow->setEnabled(FCurrentAlbum >= 0);
+  FileSave->setEnabled(SelectedPhoto() >= 0);
 }
 
 void TMainForm::ShowError(const std::string& text)

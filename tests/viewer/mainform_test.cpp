@@ -6,7 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -48,11 +48,11 @@ TEST_F(ViewerTest, StartShowsTheFirstAlbumAndItsFirstPhoto)
   ASSERT_EQ(Form->cbxAlbums->count(), 2);
   EXPECT_EQ(Form->cbxAlbums->itemText(1), "Winter");
   EXPECT_EQ(Form->cbxAlbums->currentIndex(), 0);
-  EXPECT_EQ(Form->CurrentAlbum(), Form->Albums()[0].get());
+  EXPECT_EQ(Form->CurrentAlbum(), 0);
   EXPECT_TRUE(Form->btnSlideShow->isEnabled());
-  ASSERT_EQ(Form->FThumbList->count(), 2);
-  EXPECT_EQ(Form->ThumbList()[1]->Thumb().Width(), 120);
-  EXPECT_EQ(Form->FThumbList->currentRow(), 0);
+  ASSERT_EQ(Form->ThumbCount(), 2);
+  EXPECT_EQ(Form->Thumb(1).Width(), 120);
+  EXPECT_EQ(Form->CurrentRow(), 0);
   EXPECT_EQ(Text(Form->lblCaption), "Beach");
   EXPECT_EQ(Form->FImgView->Bitmap().Width(), 320);
   // The main window runs the note lines together; the memo wraps them.
@@ -66,7 +66,7 @@ TEST_F(ViewerTest, LandscapeFitsTheWidthPortraitAndSquareTheHeight)
   CreateForm();
   struct Case { int Row; QToolButton* Pressed; };
   for (const Case c : {Case{1, Form->sbFitHeight}, Case{0, Form->sbFitWidth}, Case{2, Form->sbFitHeight}}) {
-    Form->FThumbList->setCurrentRow(c.Row);
+    Form->SetCurrentRow(c.Row);
     EXPECT_TRUE(c.Pressed->isChecked()) << c.Row;
     // Small photos fit already and keep their own size.
     EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 1.0f) << c.Row;
@@ -93,7 +93,7 @@ TEST_F(ViewerTest, FitToWidthMovesTheZoomToTheNearestStep)
   EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 601.0f / 3000.0f);
 
   // More than ten times wider than the view: the smallest step, a little wider than the view.
-  Form->FThumbList->setCurrentRow(1);
+  Form->SetCurrentRow(1);
   Form->FImgView->resize(QSize(600, 400) + frame);
   EXPECT_EQ(Form->TrackBar1->value(), -100);
   EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 0.1f);
@@ -105,7 +105,7 @@ TEST_F(ViewerTest, FittedPhotosDoNotScroll)
   WriteDisc({{"Mixed", {{"wide.jpg", "Wide", 2000, 900}, {"tall.jpg", "Tall", 700, 1900}, {"long.jpg", "Long", 3000, 1400}}}});
   CreateForm();
   for (int row = 0; row < 3; ++row) {
-    Form->FThumbList->setCurrentRow(row);
+    Form->SetCurrentRow(row);
     QApplication::processEvents();
     EXPECT_EQ(Form->FImgView->horizontalScrollBar()->maximum(), 0) << row;
     EXPECT_EQ(Form->FImgView->verticalScrollBar()->maximum(), 0) << row;
@@ -157,10 +157,10 @@ TEST_F(ViewerTest, SwitchingAlbumsListsTheNewAlbumAndShowsItsFirstPhoto)
   WriteDisc(TwoAlbums);
   CreateForm();
   Form->cbxAlbums->setCurrentIndex(1);
-  EXPECT_EQ(Form->CurrentAlbum()->Title, "Winter");
-  ASSERT_EQ(Form->ThumbList().size(), 1u);
-  EXPECT_EQ(Form->ThumbList()[0]->Photo(), Form->Albums()[1]->Project.Photo(0));
-  EXPECT_EQ(Form->FThumbList->count(), 1);
+  EXPECT_EQ(Form->CurrentAlbum(), 1);
+  ASSERT_EQ(Form->ThumbCount(), 1u);
+  EXPECT_EQ(Form->SelectedPhoto(), Form->Disc().FirstPhoto(1));
+  EXPECT_EQ(Form->ThumbCount(), 1);
   EXPECT_EQ(Text(Form->lblCaption), "Snow");
   EXPECT_EQ(Form->FImgView->Bitmap().Width(), 200);
   EXPECT_EQ(Form->FCommentary->toPlainText(), "");
@@ -171,7 +171,7 @@ TEST_F(ViewerTest, AlbumWithoutPhotosShowsNothing)
   WriteDisc({{"Full", {{"a.jpg", "A", 160, 120, {"note"}}}}, {"Empty", {}}});
   CreateForm();
   Form->cbxAlbums->setCurrentIndex(1);
-  EXPECT_EQ(Form->FThumbList->count(), 0);
+  EXPECT_EQ(Form->ThumbCount(), 0);
   EXPECT_EQ(Text(Form->lblCaption), "");
   EXPECT_EQ(Form->FCommentary->toPlainText(), "");
   EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
@@ -191,13 +191,13 @@ TEST_F(ViewerTest, DamagedAlbumListIsReportedOnceAndOpensNoAlbum)
   ASSERT_EQ(Form->cbxAlbums->count(), 1);
   EXPECT_EQ(Form->cbxAlbums->itemText(0), "Summer");
   EXPECT_EQ(Form->cbxAlbums->currentIndex(), -1);
-  EXPECT_EQ(Form->CurrentAlbum(), nullptr);
+  EXPECT_EQ(Form->CurrentAlbum(), -1);
   EXPECT_FALSE(Form->btnSlideShow->isEnabled());
-  EXPECT_EQ(Form->FThumbList->count(), 0);
+  EXPECT_EQ(Form->ThumbCount(), 0);
 
   // The album that was read can still be opened.
   Form->cbxAlbums->setCurrentIndex(0);
-  EXPECT_EQ(Form->FThumbList->count(), 2);
+  EXPECT_EQ(Form->ThumbCount(), 2);
   EXPECT_TRUE(Form->btnSlideShow->isEnabled());
   EXPECT_EQ(Boxes.size(), 1u);
 }
@@ -225,14 +225,14 @@ TEST_F(ViewerTest, BadThumbnailsLeaveEmptyEntriesAndTheRestOfTheAlbum)
   WriteFile("Thumbs/d.jpg", thumb.substr(0, thumb.size() / 3));  // cut off
 
   CreateForm();
-  ASSERT_EQ(Form->ThumbList().size(), 4u);
-  EXPECT_FALSE(Form->ThumbList()[0]->Thumb().Empty());
-  EXPECT_TRUE(Form->ThumbList()[1]->Thumb().Empty());
-  EXPECT_TRUE(Form->ThumbList()[2]->Thumb().Empty());
-  EXPECT_EQ(Form->FThumbList->count(), 4);
+  ASSERT_EQ(Form->ThumbCount(), 4u);
+  EXPECT_FALSE(Form->Thumb(0).Empty());
+  EXPECT_TRUE(Form->Thumb(1).Empty());
+  EXPECT_TRUE(Form->Thumb(2).Empty());
+  EXPECT_EQ(Form->ThumbCount(), 4);
   (void)Form->FThumbList->grab();  // paints every kind of entry
   // Their photos still show.
-  Form->FThumbList->setCurrentRow(2);
+  Form->SetCurrentRow(2);
   EXPECT_EQ(Text(Form->lblCaption), "C");
   EXPECT_FALSE(Form->FImgView->Bitmap().Empty());
 }
@@ -254,20 +254,20 @@ TEST_F(ViewerTest, BadImageIsReportedAndLeavesAnEmptyViewUnderItsCaption)
   struct Case { int Row; std::string Caption, Named; };
   for (const Case& c : {Case{1, "Missing", Root() + "Images/missing.jpg"}, Case{2, "Garbage", Root() + "Images/garbage.jpg"},
                         Case{3, "Dots", "\"..\""}, Case{4, "Outside", Root() + "Images/outside.jpg"}}) {
-    Form->FThumbList->setCurrentRow(0);
+    Form->SetCurrentRow(0);
     ASSERT_FALSE(Form->FImgView->Bitmap().Empty());
     Boxes.clear();
     AnswerBox();
-    Form->FThumbList->setCurrentRow(c.Row);
+    Form->SetCurrentRow(c.Row);
     ASSERT_EQ(Boxes.size(), 1u) << c.Caption;
     EXPECT_NE(Boxes[0].find(c.Named), std::string::npos) << Boxes[0];
     EXPECT_EQ(Text(Form->lblCaption), c.Caption);
     EXPECT_TRUE(Form->FImgView->Bitmap().Empty()) << c.Caption;
   }
   EXPECT_EQ(Form->FCommentary->toPlainText(), "");
-  Form->FThumbList->setCurrentRow(0);
+  Form->SetCurrentRow(0);
   AnswerBox();
-  Form->FThumbList->setCurrentRow(1);
+  Form->SetCurrentRow(1);
   EXPECT_EQ(Form->FCommentary->toPlainText(), "still shown");
 }
 
@@ -287,11 +287,11 @@ TEST_F(ViewerTest, MarkupInCaptionsAndNamesIsShownAsTyped)
   EXPECT_EQ(Form->cbxAlbums->itemText(0), "<b>Album</b>");
   EXPECT_EQ(Form->lblCaption->textFormat(), Qt::PlainText);
   for (int row = 0; row < int(MarkupTexts.size()); ++row) {
-    Form->FThumbList->setCurrentRow(row);
+    Form->SetCurrentRow(row);
     EXPECT_EQ(Text(Form->lblCaption), MarkupTexts[std::size_t(row)]) << row;
   }
   AnswerBox();
-  Form->FThumbList->setCurrentRow(int(MarkupTexts.size()));
+  Form->SetCurrentRow(int(MarkupTexts.size()));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0].find("<b>gone</b>.jpg"), std::string::npos) << Boxes[0];
 }

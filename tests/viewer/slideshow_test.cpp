@@ -19,8 +19,8 @@ protected:
   void Open(const TDiscAlbum& wanted)
   {
     WriteDisc({wanted});
-    Album = MakeAlbum(wanted);
-    Show = std::make_unique<TSlideShowForm>(nullptr, Album.get(), Root());
+    ASSERT_EQ(Disc.Open(Root() + "Albums.dat"), "");
+    Show = std::make_unique<TSlideShowForm>(nullptr, Disc, 0, Root());
     Show->resize(800, 600);
     Show->show();
   }
@@ -28,7 +28,7 @@ protected:
   std::string Caption() const { return Show->lblCaption->text().toStdString(); }
   std::string Count() const { return Show->lblImageCount->text().toStdString(); }
 
-  std::unique_ptr<TAlbum> Album;
+  TAlbumIndex Disc;
   std::unique_ptr<TSlideShowForm> Show;
 };
 
