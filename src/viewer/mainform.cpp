@@ -35,6 +35,7 @@
 #include "widgets/halve.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/keys.h"
 #include "widgets/messagetext.h"
 #include "widgets/programicons.h"
 #include "widgets/storedtext.h"
@@ -106,14 +107,27 @@ TMainForm::~TMainForm()
 void TMainForm::CreateActions()
 {
   FileSave = new QAction("Save Image As...", this);
-  FileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  FileSave->setShortcuts(QKeySequence::Save);
   FileExit = new QAction("E&xit", this);
-  FileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+  // Ctrl+Q everywhere: the platform's own Quit key is missing on some, and Ctrl+X is Cut.
+  FileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   ImageFullSize = new QAction("Original &Size", this);
   ImageFitWidth = new QAction("Fit to &Width", this);
   ImageFitHeight = new QAction("Fit to &Height", this);
+  ImageZoomIn = new QAction("Zoom &In", this);
+  ImageZoomIn->setShortcuts(QKeySequence::ZoomIn);
+  ImageZoomOut = new QAction("Zoom &Out", this);
+  ImageZoomOut->setShortcuts(QKeySequence::ZoomOut);
+  ViewFullScreen = new QAction("&Full Screen", this);
+  ViewFullScreen->setCheckable(true);
+  ViewFullScreen->setShortcuts(FullScreenKeys());
   connect(FileSave, &QAction::triggered, this, &TMainForm::FileSaveClick);
   connect(FileExit, &QAction::triggered, this, &QWidget::close);
+  connect(ImageZoomIn, &QAction::triggered, this, [this] { TrackBar1->triggerAction(QSlider::SliderSingleStepAdd); });
+  connect(ImageZoomOut, &QAction::triggered, this, [this] { TrackBar1->triggerAction(QSlider::SliderSingleStepSub); });
+  connect(ViewFullScreen, &QAction::toggled, this, [this](bool on) {
+    setWindowState(on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+  });
   // The menu items run the handlers without pressing the speed buttons.
   connect(ImageFullSize, &QAction::triggered, this, &TMainForm::sbOriginalClick);
   connect(ImageFitWidth, &QAction::triggered, this, &TMainForm::sbFitWidthClick);
@@ -246,6 +260,11 @@ void TMainForm::CreateMenus()
   image->addAction(ImageFullSize);
   image->addAction(ImageFitWidth);
   image->addAction(ImageFitHeight);
+  image->addSeparator();
+  image->addAction(ImageZoomIn);
+  image->addAction(ImageZoomOut);
+  image->addSeparator();
+  image->addAction(ViewFullScreen);
 }
 
 void TMainForm::FormCreate(const std::string& rootDir)
@@ -474,6 +493,16 @@ void TMainForm::UpdateActions()
 void TMainForm::ShowError(const std::string& text)
 {
   ShowMessage(this, QMessageBox::Critical, "Pictorvale Viewer", text);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+  // The window manager may leave full screen too; the menu item follows.
+  if (event->type() == QEvent::WindowStateChange) {
+    const QSignalBlocker blocker(ViewFullScreen);
+    ViewFullScreen->setChecked(isFullScreen());
+  }
+  QMainWindow::changeEvent(event);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

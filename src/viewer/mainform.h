@@ -82,9 +82,13 @@ public:
   QAction* ImageFullSize;
   QAction* ImageFitWidth;
   QAction* ImageFitHeight;
+  QAction* ImageZoomIn;
+  QAction* ImageZoomOut;
+  QAction* ViewFullScreen;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void CreateActions();

@@ -1,4 +1,5 @@
 // The viewer's main window over a disc folder made by the test.
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
@@ -6,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -336,6 +338,40 @@ TEST_F(ViewerTest, CenterImageBoxPlacesASmallPicture)
   EXPECT_EQ(Form->FImgView->ImageRect().topLeft(), QPointF(0, 0));
   Form->cxCenter->click();
   EXPECT_GT(Form->FImgView->ImageRect().top(), 0);
+}
+
+TEST_F(ViewerTest, KeysAsPeopleExpectThem)
+{
+  WriteDisc({{"Wide", {{"wide.jpg", "Wide", 3000, 100}}}});
+  CreateForm();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  // Every key is shown beside its entry in a menu.
+  for (QAction* action : {Form->FileSave, Form->FileExit, Form->ImageZoomIn, Form->ImageZoomOut, Form->ViewFullScreen}) {
+    EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+    const QList<QObject*> shownIn = action->associatedObjects();
+    EXPECT_TRUE(std::any_of(shownIn.begin(), shownIn.end(), [](QObject* at) { return qobject_cast<QMenu*>(at); }))
+        << action->text().toStdString();
+  }
+
+  const int position = Form->TrackBar1->value();
+  QTest::keySequence(Form.get(), QKeySequence(QKeySequence::ZoomIn));
+  EXPECT_EQ(Form->TrackBar1->value(), position + 10);
+  QTest::keySequence(Form.get(), QKeySequence(QKeySequence::ZoomOut));
+  QTest::keySequence(Form.get(), QKeySequence(QKeySequence::ZoomOut));
+  EXPECT_EQ(Form->TrackBar1->value(), position - 10);
+
+  QTest::keyClick(Form.get(), Qt::Key_F11);
+  EXPECT_TRUE(Form->isFullScreen());
+  EXPECT_TRUE(Form->ViewFullScreen->isChecked());
+  QTest::keyClick(Form.get(), Qt::Key_F11);
+  EXPECT_FALSE(Form->isFullScreen());
+
+  // Ctrl+X is Cut, not Exit; Ctrl+Q quits.
+  QTest::keyClick(Form.get(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_TRUE(Form->isVisible());
+  QTest::keyClick(Form.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(Form->isVisible());
 }
 
 class SaveImageTest : public ViewerTest {
