@@ -151,7 +151,7 @@ std::string TAlbumIndex::Open(const std::string& path)
 
   // The same rules as the list's own parser: each album record is read within its own length,
   // so damage inside one cannot shift the next, and its photos count until one does not fit.
-  TFieldReader in(FFile, FSize, ScanBuffer);
+  TFieldReader in(FFile, FSize, std::size_t(std::clamp<std::uint64_t>(FSize, 1, ScanBuffer)));
   std::int32_t count = -1;
   in.ReadI32(count);
   for (std::int32_t i = 0; i < count; ++i) {

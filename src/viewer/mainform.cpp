@@ -46,6 +46,17 @@ namespace {
 
 constexpr int ThumbColumnWidth = 158;
 constexpr int ThumbItemHeight = 115;
+// The caption box shows two lines; laying out a caption of thousands of characters whole would
+// stall the window for seconds, for text nobody could see.
+constexpr qsizetype MaxCaptionChars = 500;
+
+QString CaptionText(const std::string& stored)
+{
+  QString text = StoredQText(stored);
+  if (text.size() <= MaxCaptionChars) return text;
+  text.truncate(text.at(MaxCaptionChars - 1).isHighSurrogate() ? MaxCaptionChars - 1 : MaxCaptionChars);
+  return text + QChar(0x2026);
+}
 
 // Each row shows its thumbnail at its own size, centred, on navy when selected.
 class TThumbListDelegate : public QStyledItemDelegate {
@@ -360,7 +371,7 @@ void TMainForm::FThumbViewClick()
     ShowError("Cannot read the album list \"" + FDisc.Path() + "\" any more.");
     return;
   }
-  lblCaption->setText(StoredQText(photo.Caption));
+  lblCaption->setText(CaptionText(photo.Caption));
   FCommentary->setPlainText(QString::fromStdString(JoinLines(photo.Notes())));
   try {
     TShownPhoto shown = FPrefetch.Take(photo.ImageFile, PhotoLoad(photo.ImageFile));

@@ -282,20 +282,22 @@ TEST_F(ViewerTest, MarkupInCaptionsAndNamesIsShownAsTyped)
 {
   TDiscAlbum album{"<b>Album</b>", {}};
   for (const std::string& text : MarkupTexts) album.Photos.push_back({"p.jpg", text});
-  album.Photos.push_back({"<b>gone</b>.jpg", "Gone"});
+  album.Photos.push_back({"<b>gone<b>.jpg", "Gone"});
   WriteDisc({album});
-  fs::remove(Root() + "Images/<b>gone</b>.jpg");
+  fs::remove(Root() + "Images/<b>gone<b>.jpg");
   CreateForm();
   EXPECT_EQ(Form->cbxAlbums->itemText(0), "<b>Album</b>");
   EXPECT_EQ(Form->lblCaption->textFormat(), Qt::PlainText);
   for (int row = 0; row < int(MarkupTexts.size()); ++row) {
     Form->SetCurrentRow(row);
-    EXPECT_EQ(Text(Form->lblCaption), MarkupTexts[std::size_t(row)]) << row;
+    const std::string& caption = MarkupTexts[std::size_t(row)];
+    // A caption longer than the box can show is cut, so it shows at once.
+    EXPECT_EQ(Text(Form->lblCaption), caption.size() < 500 ? caption : caption.substr(0, 500) + "\u2026") << row;
   }
   AnswerBox();
   Form->SetCurrentRow(int(MarkupTexts.size()));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0].find("<b>gone</b>.jpg"), std::string::npos) << Boxes[0];
+  EXPECT_NE(Boxes[0].find("<b>gone<b>.jpg"), std::string::npos) << Boxes[0];
 }
 
 TEST_F(ViewerTest, DraggingTheViewScrollsThePictureWithTheMouse)

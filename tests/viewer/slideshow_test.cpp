@@ -173,8 +173,8 @@ TEST_F(SlideShowTest, LargePhotosAreFittedToTheView)
 TEST_F(SlideShowTest, MarkupInCaptionsAndNamesIsShownAsTyped)
 {
   const std::string longCaption = "<b>" + std::string(100000, 'x') + "</b>";
-  Open({"<i>Album</i>", {{"p.jpg", "<img src=\"/etc/hosts\">"}, {"q.jpg", longCaption}, {"<b>bad</b>.jpg", "Bad"}}});
-  WriteFile("Images/<b>bad</b>.jpg", "no picture here");
+  Open({"<i>Album</i>", {{"p.jpg", "<img src=\"/etc/hosts\">"}, {"q.jpg", longCaption}, {"<b>bad<b>.jpg", "Bad"}}});
+  WriteFile("Images/<b>bad<b>.jpg", "no picture here");
   EXPECT_EQ(Show->windowTitle(), "<i>Album</i> Slide Show");
   Show->btnStartShow->click();
   EXPECT_EQ(Caption(), "<img src=\"/etc/hosts\">");
@@ -185,7 +185,7 @@ TEST_F(SlideShowTest, MarkupInCaptionsAndNamesIsShownAsTyped)
   EXPECT_LT(Show->minimumSizeHint().width(), 1000);
   Show->FTimerTimer();
   EXPECT_EQ(Show->lblError->textFormat(), Qt::PlainText);
-  EXPECT_NE(Show->lblError->text().toStdString().find("<b>bad</b>.jpg"), std::string::npos);
+  EXPECT_NE(Show->lblError->text().toStdString().find("<b>bad<b>.jpg"), std::string::npos);
 }
 
 TEST_F(SlideShowTest, CloseStopsTheTimer)
