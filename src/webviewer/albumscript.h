@@ -35,12 +35,12 @@ std::string WebViewerFolder(const std::string& viewerFile);
 
 // viewer/albums.js: the title and the albums in disc order, per photo its bare image and
 // thumbnail name, caption, note lines and image size in bytes. Photos whose name could leave
-// its folder are left out, as the staging leaves out their files. The text is plain ASCII;
-// strings are read as UTF-8 (a broken sequence becomes U+FFFD) and written as JSON with
-// "<", ">" and "&" escaped too.
+// its folder are left out, as the staging leaves out their files. The text is plain ASCII:
+// titles, captions and notes are decoded as stored (storedtext.h), then written as JSON strings.
 std::string AlbumScript(const std::string& title, const std::vector<const TAlbum*>& albums);
 
-// The string as a JSON string literal, by the rules above.
+// The string as a JSON string literal of plain ASCII: read as UTF-8 (a broken sequence becomes
+// U+FFFD), with "<", ">" and "&" escaped too.
 std::string JsonString(std::string_view bytes);
 
 } // namespace pv

@@ -60,6 +60,38 @@ TEST(AlbumScript, AlbumsInOrderWithTheirPhotos)
   EXPECT_EQ(AlbumScript("", {}), "// The albums of this disc, for index.html.\nvar PictorvaleDisc = {\"title\":\"\",\"albums\":[]};\n");
 }
 
+// Texts stored by the Windows program are in its code page; the script holds them as the same
+// letters pvdesk and Albumscope show. A stored text that is valid UTF-8 as a whole stays UTF-8.
+TEST(AlbumScript, TextsAreDecodedAsStored)
+{
+  struct Case {
+    std::string stored;
+    const char* json;
+  } cases[] = {
+      {"Caf\xE9 M\xFCller \x96 Sommer", "\"Caf\\u00e9 M\\u00fcller \\u2013 Sommer\""},
+      // "ß”" in Windows-1252 is a well-formed UTF-8 pair; the rest of the text decides.
+      {"Gro\xDF\x94 Caf\xE9", "\"Gro\\u00df\\u201d Caf\\u00e9\""},
+      {"Caf\xC3\xA9", "\"Caf\\u00e9\""},
+  };
+  for (const Case& c : cases) {
+    TAlbum album;
+    album.Title = c.stored;
+    auto photo = std::make_unique<TPhoto>();
+    photo->ImageFile = "a.jpg";
+    photo->Caption = c.stored;
+    photo->SetNotes({c.stored, c.stored});
+    album.AddPhoto(std::move(photo));
+    const std::string json = c.json;
+    EXPECT_EQ(AlbumScript(c.stored, {&album}),
+              "// The albums of this disc, for index.html.\n"
+              "var PictorvaleDisc = {\"title\":" + json + ",\"albums\":[\n"
+              "{\"title\":" + json + ",\"photos\":[\n"
+              "{\"image\":\"a.jpg\",\"thumb\":\"a.jpg\",\"caption\":" + json + ",\"notes\":[" + json + "," + json +
+              "],\"bytes\":0}]}]};\n")
+        << c.stored;
+  }
+}
+
 TEST(WebViewerFolder, BesideTheViewerProgram)
 {
   EXPECT_EQ(WebViewerFolder("/opt/pv/bin/Resources/Albumscope"), "/opt/pv/bin/Resources/web/");
