@@ -170,8 +170,9 @@ void BM_OpenDiscFirstAlbumOf2000Photos(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDiscFirstAlbumOf2000Photos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// One album of a million photos with short names, written a record at a time; no picture or
-// thumbnail exists, so what is measured is the list itself.
+// One album of a million photos with short names, written a record at a time. Only the first
+// two have a picture (the one shown and the one decoded ahead) and none a thumbnail, so what is
+// measured is the list itself.
 struct TMillionDisc {
   static constexpr int Photos = 1000000;
   QTemporaryDir Dir;
@@ -199,6 +200,7 @@ struct TMillionDisc {
     TByteWriter start;
     start.WriteI32(1);
     start.WriteI64(std::int64_t(record));
+    for (int i = 0; i < 2; ++i) SaveJpeg(TBitmap32(64, 48), Root + "Images/" + std::to_string(1000000 + i) + ".jpg", 90);
     std::ofstream out(Root + "Albums.dat", std::ios::binary);
     out << start.Bytes() << head << count.Bytes();
     for (int i = 0; i < Photos; ++i) out << photo(i);
