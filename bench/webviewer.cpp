@@ -19,7 +19,7 @@ void BM_AlbumScriptWithLongNotes(benchmark::State& state)
   photo->ImageFile = "a.jpg";
   photo->SetNotes(std::vector<std::string>(static_cast<size_t>(state.range(0)), std::string(1000, 'x')));
   album.AddPhoto(std::move(photo));
-  for (auto _ : state) benchmark::DoNotOptimize(pv::AlbumScript("Disc", {&album}));
+  for (auto _ : state) benchmark::DoNotOptimize(pv::AlbumScripts("Disc", {&album}));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AlbumScriptWithLongNotes)->Arg(500)->Arg(1000)->Arg(2000)->Complexity()->Unit(benchmark::kMillisecond);

@@ -68,24 +68,35 @@ int64_t WebViewerSectors(const std::string& webFolder)
   return sectors;
 }
 
-std::string AlbumScript(const std::string& title, const std::vector<const TAlbum*>& albums)
+std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vector<const TAlbum*>& albums)
 {
-  std::string out = "// The albums of this disc, for index.html.\nvar PictorvaleDisc = {\"title\":" + JsonString(StoredTextUtf8(title)) +
-                    ",\"albums\":[";
+  std::vector<TAlbumScript> scripts(1);
+  std::string index = "// The albums of this disc for index.html; the photos of album N are in albums/N.js.\n"
+          "var PictorvaleDisc = {\"title\":" + JsonString(StoredTextUtf8(title)) + ",\"albums\":[";
   for (size_t a = 0; a < albums.size(); ++a) {
-    out += (a ? ",\n" : "\n") + std::string("{\"title\":") + JsonString(StoredTextUtf8(albums[a]->Title)) + ",\"photos\":[";
+    const std::string number = std::to_string(a + 1);
+    index += (a ? ",\n" : "\n") + std::string("{\"title\":") + JsonString(StoredTextUtf8(albums[a]->Title)) + "}";
+    std::string data = "// Album " + number + " of this disc, for index.html.\nPictorvaleAlbum(" + number + ", [";
     bool first = true;
     for (int i = 0; i < albums[a]->Project.Count(); ++i) {
       const TPhoto& photo = *albums[a]->Project.Photo(i);
       const std::string name = BareName(photo.ImageFile);
       if (!IsSafeBareName(name)) continue;
-      out += first ? "\n" : ",\n";
+      data += first ? "\n" : ",\n";
       first = false;
-      AppendPhoto(out, photo, name);
+      AppendPhoto(data, photo, name);
     }
-    out += "]}";
+    scripts.push_back({"albums/" + number + ".js", data + "]);\n"});
   }
-  return out + "]};\n";
+  scripts.front() = {"albums.js", index + "]};\n"};
+  return scripts;
+}
+
+int64_t AlbumScriptSectors(const std::vector<const TAlbum*>& albums)
+{
+  int64_t sectors = 1;  // the albums folder's own directory
+  for (const TAlbumScript& script : AlbumScripts({}, albums)) sectors += SectorsFor(static_cast<int64_t>(script.Text.size()));
+  return sectors;
 }
 
 } // namespace pv
