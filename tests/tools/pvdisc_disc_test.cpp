@@ -9,6 +9,7 @@
 #include "model/albumlist.h"
 #include "platform/utf8.h"
 #include "pvdisc_fixture.h"
+#include "viewer/albumindex.h"
 #include "viewer/disc.h"
 #include "webviewer/albumscript.h"
 
@@ -314,18 +315,17 @@ TEST_F(PvdiscDisc, AwkwardNamesReachBothViewers)
   Write("odd/Albums/20040101120000.alb", AlbumRecord("Odd", "20040101120000.alb", 0, photos));
 
   const auto check = [&](const std::string& root, const std::string& road) {
-    const viewer::TDiscAlbums disc = viewer::LoadDiscAlbums(root);
-    ASSERT_EQ(disc.Error, "") << road;
-    ASSERT_EQ(disc.Albums.size(), 1u) << road;
-    const TProject& listed = disc.Albums[0]->Project;
-    ASSERT_EQ(listed.Count(), static_cast<int>(names.size())) << road;
+    viewer::TAlbumIndex listed;
+    ASSERT_EQ(listed.Open(viewer::FindInFolder(root, "Albums.dat")), "") << road;
+    ASSERT_EQ(listed.AlbumCount(), 1) << road;
+    ASSERT_EQ(listed.TotalPhotos(), static_cast<int>(names.size())) << road;
     // The web viewer's script of the one album.
     const std::string script = ReadAll(root + "/viewer/albums/1.js");
     const std::vector<std::string> images = JsonStrings(script, "image");
     const std::vector<std::string> thumbs = JsonStrings(script, "thumb");
     ASSERT_EQ(images.size(), names.size()) << road;
     for (size_t i = 0; i < names.size(); ++i) {
-      const std::string& name = listed.Photo(static_cast<int>(i))->ImageFile;
+      const std::string name = listed.ImageFile(static_cast<int>(i));
       EXPECT_EQ(ReadAll(viewer::DiscImagePath(root, name)), "image " + std::to_string(i)) << road << " " << names[i];
       EXPECT_EQ(ReadAll(viewer::DiscThumbPath(root, name)), "thumb " + std::to_string(i)) << road << " " << names[i];
       // The browser asks for exactly the name the script gives.
