@@ -452,7 +452,7 @@ int MakeAlbumDisc(const TOptions& Options)
     RefuseUnfinishedDisc(burner);
   }
   // The web viewer comes from beside pvdisc, whichever viewer program goes on the disc.
-  writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen, WebViewerFolder(ownViewer)},
+  writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen, WebViewerFolder(ownViewer), Options.Folder},
                  toImageFile, Options.Test);
   if (Interrupted) {
     writer.Discard();
