@@ -98,7 +98,7 @@ BENCHMARK(BM_ToneDialogSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // A camera's folder: 300 photos of 6000 x 4000 with the grain of a real picture (so each
 // file has a camera's size, some megabytes), written once.
-const QString& CameraFolder()
+QString CameraFolder()
 {
   static const QTemporaryDir folder;
   static const bool made = [] {
