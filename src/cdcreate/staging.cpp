@@ -107,7 +107,7 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
   // The album data: an index script and one per album, below the staging folder as on the disc.
   fs::create_directories(folder.Path() + "albums");
   layout.ForceLayoutDirectory(AlbumDataFolder);
-  for (const TAlbumScript& script : AlbumScripts(contents.Title, contents.Albums)) {
+  for (const TAlbumScript& script : AlbumScripts(contents.Title, contents.Albums, ExifDateTakenIn(contents.ImageFolder))) {
     WriteStagedFile(folder.Path() + script.Path, script.Text);
     layout.AddFileToLayout(script.Path.find('/') == std::string::npos ? AlbumScriptFolder : AlbumDataFolder,
                            folder.Path() + script.Path);
