@@ -110,15 +110,11 @@ std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vect
   return scripts;
 }
 
-TDateTaken ExifDateTakenIn(const std::string& imageFolder)
+std::string ExifDateTaken(const std::string& imageFile)
 {
-  return [imageFolder](const TPhoto& photo) {
-    const std::string file = JoinStoredName(imageFolder, photo.ImageFile);
-    if (file.empty()) return std::string();
-    const TJpegSegments segments = ReadMetadataSegmentsFromFile(file);
-    const TJpegSegment* exif = FindExif(segments);
-    return exif ? ReadExif(exif->Payload).DateTaken : std::string();
-  };
+  const TJpegSegments segments = ReadMetadataSegmentsFromFile(imageFile);
+  const TJpegSegment* exif = FindExif(segments);
+  return exif ? ReadExif(exif->Payload).DateTaken : std::string();
 }
 
 int64_t AlbumScriptSectors(const std::vector<const TAlbum*>& albums)

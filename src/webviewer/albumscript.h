@@ -53,8 +53,8 @@ using TDateTaken = std::function<std::string(const TPhoto&)>;
 std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vector<const TAlbum*>& albums,
                                        const TDateTaken& dateTaken = {});
 
-// The date taken from the EXIF block of each photo's image file in imageFolder.
-TDateTaken ExifDateTakenIn(const std::string& imageFolder);
+// The date taken from the EXIF block of an image file; empty when it has none.
+std::string ExifDateTaken(const std::string& imageFile);
 
 // The sectors the album scripts and their folder take on a disc at most (every photo with a date).
 int64_t AlbumScriptSectors(const std::vector<const TAlbum*>& albums);

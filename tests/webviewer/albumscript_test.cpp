@@ -141,13 +141,9 @@ TEST(AlbumScript, DateTakenFromTheExifOfTheImage)
   SaveJpeg(pixels, folder.File("dated.jpg"), 90, {{0xE1, exif}});
   SaveJpeg(pixels, folder.File("plain.jpg"), 90);
   folder.Write("broken.jpg", "\xFF\xD8\xFF\xE1\x00");
-  const TDateTaken date = ExifDateTakenIn(folder.Path() + "/");
   for (const auto& [name, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"dated.jpg", "2004-07-14 18:30:00"}, {"plain.jpg", ""}, {"broken.jpg", ""}, {"missing.jpg", ""}, {"..", ""}}) {
-    TPhoto photo;
-    photo.ImageFile = name;
-    EXPECT_EQ(date(photo), expected) << name;
-  }
+           {"dated.jpg", "2004-07-14 18:30:00"}, {"plain.jpg", ""}, {"broken.jpg", ""}, {"missing.jpg", ""}})
+    EXPECT_EQ(ExifDateTaken(folder.File(name)), expected) << name;
 }
 
 TEST(WebViewerFolder, BesideTheViewerProgram)
