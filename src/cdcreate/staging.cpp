@@ -186,7 +186,7 @@ std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFold
   std::map<std::string, std::string> sources;
   for (const TDiscPhoto& photo : photos) sources.emplace(photo.Name, photo.Image);
   const TDateTaken dateTaken = [&sources](const TPhoto& photo) {
-    const auto source = sources.find(photo.ImageFile);
+    const auto source = sources.find(BareName(photo.ImageFile));
     return source == sources.end() ? std::string() : ExifDateTaken(source->second);
   };
   for (const TAlbumScript& script : AlbumScripts(contents.Title, albums, dateTaken)) {
