@@ -219,6 +219,18 @@ TEST_F(PvdiscDisc, NamedAlbumsInTheirOrderWithTheBaseFromTheSettings)
   EXPECT_EQ(ReadAll(Iso()).substr(16 * 2048 + 40, 32), "Pictorvale" + std::string(22, ' '));
 }
 
+// An album from Windows holds its title in Windows-1252; it is asked for as the organizer shows it.
+TEST_F(PvdiscDisc, AlbumTitlesStoredOnWindowsAreFoundByTheirLetters)
+{
+  const std::string stored = "Caf\xe9 M\xfcller \x96 Sommer ";
+  Write("base/Albums/20040404120000.alb", AlbumRecord(stored, "20040404120000.alb", 3, {}));
+  const std::string record = AlbumRecord(stored, "20040404120000.alb", 3, {});
+  const TRun run = Run("disc --base " + Quote(Base()) + " --album 'Café Müller – Sommer ' --album Garden -o " + Quote(Iso()));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  Extract("xorriso", Iso());
+  EXPECT_TRUE(ReadAll(temp.File("out-xorriso/Albums.dat")) == AlbumList({record, Garden}));
+}
+
 TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
 {
   struct Case {
