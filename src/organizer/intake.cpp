@@ -208,7 +208,7 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   if (!(used == -1 ? LoadImage(file, false) : LoadDuplicate(file, false))) return;
   AddImageToAlbum();
   target->setExpanded(true);
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
@@ -307,7 +307,7 @@ bool TMainForm::AddImageToAlbum()
   FImageOrigin = {};
   FImageChanged = false;
   FAlbumTree->Select(node);
-  FAlbumsChanged = true;
+  AlbumsEdited();
   FAlbumTreeClick();
   return true;
 }

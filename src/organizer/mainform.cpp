@@ -95,7 +95,10 @@ TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
     : QMainWindow(parent), FScanner(std::move(scanner)), FScanSourceList(std::make_unique<TScanSourceList>(*FScanner))
 {
   connect(FScanSourceList.get(), &TScanSourceList::Found, this, &TMainForm::ScanSourcesFound);
-  setWindowTitle("Pictorvale");
+  FJournalTimer.setSingleShot(true);
+  FJournalTimer.setInterval(1000);
+  connect(&FJournalTimer, &QTimer::timeout, this, &TMainForm::WriteJournal);
+  setWindowTitle("Pictorvale[*]");
   resize(647, 494);
   setMinimumSize(600, 400);
   setContextMenuPolicy(Qt::NoContextMenu);  // the tool bars are switched from the File menu
@@ -385,6 +388,7 @@ void TMainForm::FormCreate()
   FActivated = false;
   UpdateActions();
   LoadAlbumTree();
+  OfferRecovery();
 }
 
 void TMainForm::changeEvent(QEvent* event)
@@ -480,6 +484,7 @@ bool TMainForm::FormClose()
   }
   // A failed save keeps the window open, so the changes are not lost with it.
   if (answer == QMessageBox::Yes && !SaveAlbums()) return false;
+  AlbumsSettled();
   StoreSettings();
   return true;
 }
@@ -518,14 +523,17 @@ void TMainForm::ShowError(const std::exception& error)
 
 void TMainForm::LoadAlbumTree()
 {
+  TBusyCursor busy;
+  ShowAlbums(LoadAlbums(FAlbumDir));
+}
+
+void TMainForm::ShowAlbums(TAlbumList albums)
+{
   // Nodes are filled before they join the tree, which then takes them all in one insertion
   // instead of one per photo.
-  {
-    TBusyCursor busy;
-    QList<QTreeWidgetItem*> nodes;
-    for (auto& album : LoadAlbums(FAlbumDir)) nodes << MakeAlbumNode(std::move(album));
-    FAlbumTree->addTopLevelItems(nodes);
-  }
+  QList<QTreeWidgetItem*> nodes;
+  for (auto& album : albums) nodes << MakeAlbumNode(std::move(album));
+  FAlbumTree->addTopLevelItems(nodes);
   UpdateActions();
 }
 
@@ -549,12 +557,12 @@ bool TMainForm::SaveAlbums()
     }
   }
   if (!failed.isEmpty()) {
-    FAlbumsChanged = true;
+    AlbumsEdited();
     QMessageBox::warning(this, "Albums Not Saved",
                          "These albums could not be saved; their files are unchanged:\n\n" + failed.join('\n'));
     return false;
   }
-  FAlbumsChanged = false;
+  AlbumsSettled();
   return true;
 }
 
@@ -572,6 +580,7 @@ void TMainForm::UseStorageFolders(const std::string& base)
 {
   const TStorageFolders folders = MakeStorageFolders(base);
   FAlbumDir = folders.AlbumDir;
+  FJournalFile = WithSeparator(base) + "Albums.recovery";
   FImageDir = folders.ImageDir;
   FThumbDir = folders.ThumbDir;
 }
@@ -688,7 +697,7 @@ void TMainForm::A_NewAlbumExecute()
   FAlbumTree->addTopLevelItem(node);
   added.Position = FAlbumTree->indexOfTopLevelItem(node);
   FAlbumTree->editItem(node);
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeEdited(TTreeNode* node)
@@ -697,7 +706,7 @@ void TMainForm::FAlbumTreeEdited(TTreeNode* node)
   // The stored title may be in the Windows code page: compare what is shown.
   if (node->text(0) == StoredQText(node->Album()->Title)) return;
   node->Album()->Title = node->text(0).toStdString();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::TreeEditClick()
@@ -730,7 +739,7 @@ void TMainForm::TreeEditClick()
   TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded, exif);
   if (form.exec() == QDialog::Accepted) {
     node->setText(0, StoredQText(photo.Caption));
-    FAlbumsChanged = true;
+    AlbumsEdited();
   }
 }
 
@@ -844,7 +853,7 @@ void TMainForm::TreeDeleteClick()
     RemoveFile(JoinStoredName(FThumbDir, photo.ImageFile));
     delete node;
     FAlbumTreeClick();
-    FAlbumsChanged = true;
+    AlbumsEdited();
     return;
   }
   TDelAlbumForm form(this, node->text(0));
@@ -863,7 +872,7 @@ void TMainForm::TreeDeleteClick()
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
   if (FAlbumTree->Selected()) FAlbumTreeClick();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
@@ -895,7 +904,7 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
     ClearThumbnail();
     FAlbumTreeClick();
   }
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::PhotoMoveClick(bool move)
@@ -921,7 +930,7 @@ void TMainForm::PhotoMoveClick(bool move)
   FAlbumTree->Select(FDropNode);
   ForgetDragNodes();
   FAlbumTreeClick();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::ForgetDragNodes()
