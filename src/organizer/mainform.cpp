@@ -28,6 +28,7 @@
 #include "imaging/edits.h"
 #include "imaging/jpegfile.h"
 #include "organizer/albumtree.h"
+#include "organizer/anglebox.h"
 #include "widgets/busycursor.h"
 #include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
@@ -195,13 +196,14 @@ void TMainForm::CreateToolBars()
 
   ModifyBar = makeBar("ModifyBar", "Image Modification");
   ModifyBar->addActions({A_FlipH, A_FlipV, A_RotateL, A_RotateR});
-  udRotate = new QSpinBox(ModifyBar);
+  udRotate = new TAngleBox(ModifyBar);
   udRotate->setRange(-1800, 1800);
   udRotate->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   // A preview turns the whole photo: only a committed value (Enter, the arrows, leaving the
   // box) is previewed, not each key typed on the way to it.
   udRotate->setKeyboardTracking(false);
-  SetHint(udRotate, "Rotate Image|Rotate by one degree");
+  SetHint(udRotate, "Rotate Image: the arrows turn it by 0.01°, up clockwise, down counter-clockwise|"
+                    "Arrows turn the image by 0.01°");
   // The position is hundredths of a degree; positive turns the picture clockwise.
   connect(udRotate, &QSpinBox::valueChanged, this, [this](int position) {
     PreviewRotation(-position / 100.0);
