@@ -567,7 +567,8 @@ void TCDForm::btnBurnClick()
 
   const std::vector<TAlbum*> layout = LBLayout->Albums();
   try {
-    FWriter.Prepare({edTitle->text().toStdString(), FViewerFile, FImageFolder, FThumbFolder, {layout.begin(), layout.end()}},
+    FWriter.Prepare({edTitle->text().toStdString(), FViewerFile, FImageFolder, FThumbFolder, {layout.begin(), layout.end()},
+                     {}, toFolder ? isoFile : std::string()},
                     toImageFile, testWrite);
   } catch (const std::exception& error) {
     lblMessage->clear();
