@@ -192,11 +192,12 @@ void TCDForm::CreateControls()
   connect(cxFolder, &QCheckBox::toggled, this, [this](bool on) {
     if (on && cxISOFile->isEnabled()) cxISOFile->setChecked(false);
     btnBurn->setText(on ? "Create &Folder" : "&Write CD");
-    if (FActivated) UpdateSpaceLabels();
+    if (FActivated && !FBusy) UpdateSpaceLabels();
   });
+  // During a write the figures and the buttons stay as the write has them.
   connect(cxISOFile, &QCheckBox::toggled, this, [this](bool on) {
     if (on) cxFolder->setChecked(false);
-    if (FActivated) UpdateSpaceLabels();
+    if (FActivated && !FBusy) UpdateSpaceLabels();
   });
   connect(btnAbort, &QPushButton::clicked, this, &TCDForm::btnAbortClick);
   connect(btnClose, &QPushButton::clicked, this, &TCDForm::reject);
@@ -503,6 +504,10 @@ void TCDForm::RestoreIdleState()
 
 void TCDForm::btnBurnClick()
 {
+  if (const std::string problem = TitleProblem(edTitle->text().toStdString()); !problem.empty()) {
+    QMessageBox::warning(this, "Pictorvale", QString::fromStdString(problem));
+    return;
+  }
   const bool toFolder = cxFolder->isChecked();
   const bool toImageFile = toFolder || cxISOFile->isChecked();
   std::string isoFile;

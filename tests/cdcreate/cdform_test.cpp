@@ -463,6 +463,9 @@ TEST_F(CDForm, AbortEndsTheDiscWrite)
     EXPECT_FALSE(Form->btnClose->isEnabled());
     Form->reject();  // no closing while the write runs
     EXPECT_TRUE(Form->isVisible());
+    Form->cxISOFile->setChecked(true);  // nor a second write
+    EXPECT_FALSE(Form->btnBurn->isEnabled());
+    Form->cxISOFile->setChecked(false);
     Form->btnAbort->click();
     EXPECT_TRUE(Form->btnAbort->isHidden());
     EXPECT_FALSE(Form->btnBurn->isEnabled());
@@ -579,6 +582,20 @@ TEST_F(CDForm, MissingViewerIsReportedAndNoDiscIsWritten)
   EXPECT_NE(Asked[1].find("is missing"), std::string::npos);
   EXPECT_FALSE(fs::exists(Scratch("x.iso")));
   EXPECT_TRUE(Form->btnBurn->isEnabled());
+}
+
+// A title with a line break (pasted, say) is refused before anything is asked or written.
+TEST_F(CDForm, TitleWithALineBreakIsRefused)
+{
+  Open(SizeAnswer("650", true));
+  Form->btnCopyAll->click();
+  Form->edTitle->setText("x\r\nopen=evil.exe");
+  AnswerNext(Press(QMessageBox::Ok));
+  Form->btnBurn->click();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], "Pictorvale: The title must not contain line breaks, tabs or other control characters.");
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  EXPECT_TRUE(NoStagingLeft());
 }
 
 } // namespace
