@@ -254,7 +254,7 @@ void TMainForm::AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhot
   album->addChildren(nodes);
   album->setExpanded(true);
   FLastAlbumFile = album->Album()->FileName;
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
