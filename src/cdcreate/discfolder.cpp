@@ -7,12 +7,24 @@
 #include <system_error>
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The absolute target, without a trailing separator.
+fs::path TargetPath(const std::string& target)
+{
+  fs::path path = fs::absolute(fs::path(target)).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // "DIR/"
+  return path;
+}
 
 // The layout marks a name without extension with a dot, which file systems do not keep.
 std::string FolderName(const std::string& longName)
@@ -63,8 +75,7 @@ int64_t LayoutBytes(const TDiscLayout& layout)
 void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, const TFolderProgress& progress)
 {
   if (!layout.LeftOut.empty()) throw std::runtime_error(layout.LeftOutText());
-  fs::path finalPath = fs::absolute(fs::path(target)).lexically_normal();
-  if (!finalPath.has_filename()) finalPath = finalPath.parent_path();  // "DIR/"
+  const fs::path finalPath = TargetPath(target);
   const fs::path name = finalPath.filename();
   const fs::path parent = finalPath.parent_path();
   std::error_code error;
@@ -94,6 +105,33 @@ void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, c
                                static_cast<const fs::filesystem_error&>(failure).code().message());
     throw;
   }
+}
+
+std::unique_ptr<TFolderNameProbe> TFolderNameProbe::Beside(const std::string& target)
+{
+  const fs::path path = TargetPath(target);
+  std::string pattern = (path.parent_path() / ("." + path.filename().string() + "-names-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return nullptr;
+  return std::unique_ptr<TFolderNameProbe>(new TFolderNameProbe(WithSeparator(pattern)));
+}
+
+TFolderNameProbe::~TFolderNameProbe()
+{
+  std::error_code ignored;
+  fs::remove_all(FPath, ignored);
+}
+
+bool TFolderNameProbe::Take(const std::string& name)
+{
+  const int fd = CreateNewFile(FPath + name);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  // The name exists already in another form, or the file system has no such name.
+  if (errno == EEXIST || errno == EINVAL || errno == ENAMETOOLONG || errno == EILSEQ) return false;
+  throw std::runtime_error("Cannot create a file in " + fs::path(FPath).parent_path().parent_path().string() + ": " +
+                           std::strerror(errno));
 }
 
 } // namespace pv
