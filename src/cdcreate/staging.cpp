@@ -169,7 +169,14 @@ std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFold
   // The album data: an index script and one per album, below the staging folder as on the disc.
   fs::create_directories(folder.Path() + "albums");
   layout.ForceLayoutDirectory(AlbumDataFolder);
-  for (const TAlbumScript& script : AlbumScripts(contents.Title, albums)) {
+  // The date each photo was taken, from the EXIF of its source file.
+  std::map<std::string, std::string> sources;
+  for (const TDiscPhoto& photo : photos) sources.emplace(photo.Name, photo.Image);
+  const TDateTaken dateTaken = [&sources](const TPhoto& photo) {
+    const auto source = sources.find(photo.ImageFile);
+    return source == sources.end() ? std::string() : ExifDateTaken(source->second);
+  };
+  for (const TAlbumScript& script : AlbumScripts(contents.Title, albums, dateTaken)) {
     WriteStagedFile(folder.Path() + script.Path, script.Text);
     layout.AddFileToLayout(script.Path.find('/') == std::string::npos ? AlbumScriptFolder : AlbumDataFolder,
                            folder.Path() + script.Path);
