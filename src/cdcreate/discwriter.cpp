@@ -48,6 +48,7 @@ bool TDiscWriter::SelectWriter(char driveLetter, bool testWrite)
 
 void TDiscWriter::Prepare(const TDiscContents& contents, bool toImageFile, bool testWrite)
 {
+  if (const std::string problem = TitleProblem(contents.Title); !problem.empty()) throw std::runtime_error(problem);
   FTestWrite = testWrite;
   FBurner.IdVolume = VolumeIdFor(contents.Title);
   FStaging = std::make_unique<TStagingFolder>();

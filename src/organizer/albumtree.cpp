@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace pv {
 
@@ -39,6 +40,22 @@ TTreeNode* TAlbumTree::LastNode() const
   if (AlbumCount() == 0) return nullptr;
   TTreeNode* album = AlbumAt(AlbumCount() - 1);
   return album->childCount() > 0 ? album->Child(album->childCount() - 1) : album;
+}
+
+void TAlbumTree::SetEmptyText(const QString& text)
+{
+  FEmptyText = text;
+  viewport()->update();
+}
+
+void TAlbumTree::paintEvent(QPaintEvent* event)
+{
+  QTreeWidget::paintEvent(event);
+  if (AlbumCount() > 0 || FEmptyText.isEmpty()) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+  painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   FEmptyText);
 }
 
 void TAlbumTree::mouseReleaseEvent(QMouseEvent* event)

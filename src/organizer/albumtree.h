@@ -27,6 +27,10 @@ public:
   // The last node in tree order: the last photo of the last album, or that album when it is empty.
   TTreeNode* LastNode() const;
 
+  // What to do first, shown while the tree holds no album.
+  void SetEmptyText(const QString& text);
+  const QString& EmptyText() const { return FEmptyText; }
+
   // Whether the editor's image may drop over node (null over empty space).
   std::function<bool(TTreeNode* node)> AcceptsImageAt;
 
@@ -38,6 +42,7 @@ signals:
   void ImageDropped(TTreeNode* target, const QPoint& viewportPos);
 
 protected:
+  void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -46,6 +51,8 @@ protected:
 
 private:
   bool Accepts(QDropEvent* event) const;
+
+  QString FEmptyText;
 };
 
 } // namespace pv

@@ -197,6 +197,7 @@ TOptions ParseOptions(int argc, const std::vector<std::string>& argv)
     if (!drive.empty() && !driveLetter) throw TUsageError("disc needs --drive D:");
     // The CD window's title box holds 32 characters.
     if (QString::fromStdString(options.Title).size() > 32) throw TUsageError("the title is longer than 32 characters");
+    if (const std::string problem = TitleProblem(options.Title); !problem.empty()) throw TUsageError(problem);
     return options;
   }
 #endif

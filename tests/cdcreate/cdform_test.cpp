@@ -584,5 +584,19 @@ TEST_F(CDForm, MissingViewerIsReportedAndNoDiscIsWritten)
   EXPECT_TRUE(Form->btnBurn->isEnabled());
 }
 
+// A title with a line break (pasted, say) is refused before anything is asked or written.
+TEST_F(CDForm, TitleWithALineBreakIsRefused)
+{
+  Open(SizeAnswer("650", true));
+  Form->btnCopyAll->click();
+  Form->edTitle->setText("x\r\nopen=evil.exe");
+  AnswerNext(Press(QMessageBox::Ok));
+  Form->btnBurn->click();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], "Pictorvale: The title must not contain line breaks, tabs or other control characters.");
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  EXPECT_TRUE(NoStagingLeft());
+}
+
 } // namespace
 } // namespace pv

@@ -236,6 +236,8 @@ TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
        "pvdisc: The viewer program " + temp.File("missing") + " is missing, so no disc is written.\n"},
       {"disc" + base + " --title 123456789012345678901234567890123 -o " + Quote(Iso()), 2,
        "pvdisc: the title is longer than 32 characters\n"},
+      {"disc" + base + " --title \"$(printf 'x\\r\\nopen=evil.exe')\" -o " + Quote(Iso()), 2,
+       "pvdisc: The title must not contain line breaks, tabs or other control characters.\n"},
       {"disc" + base, 2, "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},
       {"disc" + base + " -o " + Quote(Iso()) + " --drive E:", 2,
        "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},
