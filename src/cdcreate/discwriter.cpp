@@ -51,6 +51,7 @@ void TDiscWriter::Prepare(const TDiscContents& contents, bool toImageFile, bool 
   if (const std::string problem = TitleProblem(contents.Title); !problem.empty()) throw std::runtime_error(problem);
   FTestWrite = testWrite;
   FBurner.IdVolume = VolumeIdFor(contents.Title);
+  FBurner.IdApplication = "Pictorvale";
   FStaging = std::make_unique<TStagingFolder>();
   try {
     const std::vector<std::string> names = StageCDContents(FBurner, *FStaging, contents);
