@@ -6,8 +6,32 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace pv {
+
+namespace {
+
+// A photo without a caption shows its file name, greyed, rather than a blank row.
+class TNodeDelegate : public QStyledItemDelegate {
+public:
+  explicit TNodeDelegate(TAlbumTree* tree) : QStyledItemDelegate(tree), FTree(tree) {}
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+  {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const TTreeNode* node = FTree->NodeOf(index);
+    if (!option->text.isEmpty() || !node || !node->IsPhoto()) return;
+    option->text = QString::fromStdString(node->Photo()->ImageFile);
+    option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+  }
+
+private:
+  TAlbumTree* FTree;
+};
+
+} // namespace
 
 TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -27,6 +51,7 @@ TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
   setStyleSheet("QTreeWidget { background: white; }");
+  setItemDelegate(new TNodeDelegate(this));
 }
 
 void TAlbumTree::Select(QTreeWidgetItem* node)
@@ -56,6 +81,13 @@ void TAlbumTree::paintEvent(QPaintEvent* event)
   painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
   painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                    FEmptyText);
+}
+
+void TAlbumTree::keyPressEvent(QKeyEvent* event)
+{
+  const QTreeWidgetItem* before = currentItem();
+  QTreeWidget::keyPressEvent(event);
+  if (currentItem() != before) emit KeyMoved();
 }
 
 void TAlbumTree::mouseReleaseEvent(QMouseEvent* event)

@@ -24,6 +24,7 @@ public:
   TTreeNode* Selected() const { return static_cast<TTreeNode*>(currentItem()); }
   void Select(QTreeWidgetItem* node);
   TTreeNode* NodeAt(const QPoint& viewportPos) const { return static_cast<TTreeNode*>(itemAt(viewportPos)); }
+  TTreeNode* NodeOf(const QModelIndex& index) const { return static_cast<TTreeNode*>(itemFromIndex(index)); }
   // The last node in tree order: the last photo of the last album, or that album when it is empty.
   TTreeNode* LastNode() const;
 
@@ -36,6 +37,8 @@ public:
 
 signals:
   void LeftClicked();
+  // The arrow keys (or any other key) moved the selection.
+  void KeyMoved();
   void RightReleased(const QPoint& viewportPos);
   void NodeDropped(TTreeNode* target, const QPoint& viewportPos);
   // The editor's image dropped; target is the node under the mouse or else the last node.
@@ -43,6 +46,7 @@ signals:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -361,6 +361,8 @@ void TMainForm::CreateLayout()
 
   connect(FAlbumTree, &TAlbumTree::LeftClicked, this, &TMainForm::FAlbumTreeClick);
   connect(FAlbumTree, &TAlbumTree::RightReleased, this, &TMainForm::FAlbumTreeMouseUp);
+  // The keyboard moves show the thumbnail and sizes; the editor keeps its image.
+  connect(FAlbumTree, &TAlbumTree::KeyMoved, this, [this] { ShowSelection(false); });
   connect(FAlbumTree, &QTreeWidget::itemDoubleClicked, this, &TMainForm::TreeEditClick);
   connect(FAlbumTree, &TAlbumTree::NodeDropped, this, &TMainForm::FAlbumTreeDragDrop);
   connect(FAlbumTree, &TAlbumTree::ImageDropped, this, &TMainForm::FAlbumTreeImageDrop);

@@ -1,5 +1,6 @@
 // The keyboard of the main window, pressed as a user presses it, and what a first start shows.
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenuBar>
 
 #include "dialogs/delphotoform.h"
@@ -132,6 +133,28 @@ TEST_F(KeysTest, FirstStartSaysWhatToDoAndNoHintAboutAMissingImage)
   EXPECT_EQ(Form->FImgView->statusTip(), "Ctrl-click to move image");
   Form->A_Discard->trigger();
   EXPECT_TRUE(Form->FImgView->statusTip().isEmpty());
+}
+
+TEST_F(KeysTest, ArrowKeysInTheTreeShowTheThumbnailAndSizes)
+{
+  WriteAlbum("20260101000000.alb", "Summer", 0, {{"s1.jpg", "Beach"}, {"s2.jpg", ""}});
+  CreateForm();
+  Click(Photo(0, 0));
+  EXPECT_EQ(Form->FStatusPanels[2]->text(), "s1.jpg");
+  QTest::keyClick(Tree().viewport(), Qt::Key_Down);
+  ASSERT_EQ(Tree().Selected(), Photo(0, 1));
+  EXPECT_EQ(Form->FStatusPanels[2]->text(), "s2.jpg");
+  EXPECT_FALSE(Form->FStatusPanels[1]->text().isEmpty());
+  QTest::keyClick(Tree().viewport(), Qt::Key_Home);
+  EXPECT_TRUE(Form->FStatusPanels[2]->text().isEmpty()) << "an album has no file name";
+
+  // The photo without a caption shows its file name in the row, while its caption stays empty.
+  EXPECT_EQ(Photo(0, 1)->text(0), "");
+  QStyleOptionViewItem option;
+  option.initFrom(&Tree());
+  const QModelIndex blank = Tree().model()->index(1, 0, Tree().model()->index(0, 0));
+  const int width = Tree().itemDelegate()->sizeHint(option, blank).width();
+  EXPECT_GE(width, Tree().fontMetrics().horizontalAdvance("s2.jpg"));
 }
 
 } // namespace
