@@ -29,6 +29,7 @@
 #include "imaging/edits.h"
 #include "imaging/jpegfile.h"
 #include "organizer/albumtree.h"
+#include "organizer/anglebox.h"
 #include "widgets/busycursor.h"
 #include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
@@ -109,7 +110,10 @@ TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
     : QMainWindow(parent), FScanner(std::move(scanner)), FScanSourceList(std::make_unique<TScanSourceList>(*FScanner))
 {
   connect(FScanSourceList.get(), &TScanSourceList::Found, this, &TMainForm::ScanSourcesFound);
-  setWindowTitle("Pictorvale");
+  FJournalTimer.setSingleShot(true);
+  FJournalTimer.setInterval(1000);
+  connect(&FJournalTimer, &QTimer::timeout, this, &TMainForm::WriteJournal);
+  setWindowTitle("Pictorvale[*]");
   resize(647, 494);
   setMinimumSize(600, 400);
   setContextMenuPolicy(Qt::NoContextMenu);  // the tool bars are switched from the File menu
@@ -243,13 +247,14 @@ void TMainForm::CreateToolBars()
 
   ModifyBar = makeBar("ModifyBar", "Image Modification");
   ModifyBar->addActions({A_FlipH, A_FlipV, A_RotateL, A_RotateR});
-  udRotate = new QSpinBox(ModifyBar);
+  udRotate = new TAngleBox(ModifyBar);
   udRotate->setRange(-1800, 1800);
   udRotate->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   // A preview turns the whole photo: only a committed value (Enter, the arrows, leaving the
   // box) is previewed, not each key typed on the way to it.
   udRotate->setKeyboardTracking(false);
-  SetHint(udRotate, "Rotate Image|Rotate by one degree");
+  SetHint(udRotate, "Rotate Image: the arrows turn it by 0.01°, up clockwise, down counter-clockwise|"
+                    "Arrows turn the image by 0.01°");
   // The position is hundredths of a degree; positive turns the picture clockwise.
   connect(udRotate, &QSpinBox::valueChanged, this, [this](int position) {
     PreviewRotation(-position / 100.0);
@@ -448,6 +453,7 @@ void TMainForm::FormCreate()
   FActivated = false;
   UpdateActions();
   LoadAlbumTree();
+  OfferRecovery();
 }
 
 void TMainForm::changeEvent(QEvent* event)
@@ -553,6 +559,7 @@ bool TMainForm::FormClose()
   }
   // A failed save keeps the window open, so the changes are not lost with it.
   if (answer == QMessageBox::Yes && !SaveAlbums()) return false;
+  AlbumsSettled();
   StoreSettings();
   return true;
 }
@@ -591,14 +598,17 @@ void TMainForm::ShowError(const std::exception& error)
 
 void TMainForm::LoadAlbumTree()
 {
+  TBusyCursor busy;
+  ShowAlbums(LoadAlbums(FAlbumDir));
+}
+
+void TMainForm::ShowAlbums(TAlbumList albums)
+{
   // Nodes are filled before they join the tree, which then takes them all in one insertion
   // instead of one per photo.
-  {
-    TBusyCursor busy;
-    QList<QTreeWidgetItem*> nodes;
-    for (auto& album : LoadAlbums(FAlbumDir)) nodes << MakeAlbumNode(std::move(album));
-    FAlbumTree->addTopLevelItems(nodes);
-  }
+  QList<QTreeWidgetItem*> nodes;
+  for (auto& album : albums) nodes << MakeAlbumNode(std::move(album));
+  FAlbumTree->addTopLevelItems(nodes);
   UpdateActions();
 }
 
@@ -622,12 +632,12 @@ bool TMainForm::SaveAlbums()
     }
   }
   if (!failed.isEmpty()) {
-    FAlbumsChanged = true;
+    AlbumsEdited();
     QMessageBox::warning(this, "Albums Not Saved",
                          "These albums could not be saved; their files are unchanged:\n\n" + failed.join('\n'));
     return false;
   }
-  FAlbumsChanged = false;
+  AlbumsSettled();
   return true;
 }
 
@@ -645,6 +655,7 @@ void TMainForm::UseStorageFolders(const std::string& base)
 {
   const TStorageFolders folders = MakeStorageFolders(base);
   FAlbumDir = folders.AlbumDir;
+  FJournalFile = WithSeparator(base) + "Albums.recovery";
   FImageDir = folders.ImageDir;
   FThumbDir = folders.ThumbDir;
 }
@@ -773,7 +784,7 @@ void TMainForm::A_NewAlbumExecute()
   FAlbumTree->addTopLevelItem(node);
   added.Position = FAlbumTree->indexOfTopLevelItem(node);
   FAlbumTree->editItem(node);
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeEdited(TTreeNode* node)
@@ -782,7 +793,7 @@ void TMainForm::FAlbumTreeEdited(TTreeNode* node)
   // The stored title may be in the Windows code page: compare what is shown.
   if (node->text(0) == StoredQText(node->Album()->Title)) return;
   node->Album()->Title = node->text(0).toStdString();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::TreeEditClick()
@@ -815,7 +826,7 @@ void TMainForm::TreeEditClick()
   TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded, exif);
   if (form.exec() == QDialog::Accepted) {
     node->setText(0, StoredQText(photo.Caption));
-    FAlbumsChanged = true;
+    AlbumsEdited();
   }
 }
 
@@ -930,7 +941,7 @@ void TMainForm::TreeDeleteClick()
     RemoveFile(JoinStoredName(FThumbDir, photo.ImageFile));
     delete node;
     FAlbumTreeClick();
-    FAlbumsChanged = true;
+    AlbumsEdited();
     return;
   }
   TDelAlbumForm form(this, node->text(0));
@@ -949,7 +960,7 @@ void TMainForm::TreeDeleteClick()
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
   if (FAlbumTree->Selected()) FAlbumTreeClick();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
@@ -981,7 +992,7 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
     ClearThumbnail();
     FAlbumTreeClick();
   }
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::PhotoMoveClick(bool move)
@@ -1007,7 +1018,7 @@ void TMainForm::PhotoMoveClick(bool move)
   FAlbumTree->Select(FDropNode);
   ForgetDragNodes();
   FAlbumTreeClick();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::ForgetDragNodes()

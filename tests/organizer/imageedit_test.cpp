@@ -167,6 +167,28 @@ TEST_F(ImageEditTest, FineRotationPreviewsFromTheCommittedImage)
   EXPECT_TRUE(View().Bitmap() == Form->WorkImage());
 }
 
+TEST_F(ImageEditTest, FineRotationBoxShowsAndTakesDegrees)
+{
+  Scan(Gradient(30, 20));
+  QSpinBox& box = *Form->udRotate;
+  EXPECT_TRUE(box.toolTip().contains("arrows turn it by 0.01°")) << box.toolTip().toStdString();
+  for (const auto& [value, text] : {std::pair{200, "2.00°"}, {-5, "-0.05°"}, {0, "0.00°"}, {1800, "18.00°"}}) {
+    box.setValue(value);
+    EXPECT_EQ(box.text().toStdString(), text);
+  }
+  // What is typed is degrees; an angle past 18 degrees, a third decimal or a letter is not taken.
+  const std::pair<const char*, int> typed[] = {{"2", 200},  {"2.5°", 250}, {"-0.07", -7},
+                                               {"200", -7}, {"1.234", 123},     {"abc", 123}};
+  box.setValue(250);
+  for (const auto& [text, value] : typed) {
+    SCOPED_TRACE(text);
+    box.selectAll();
+    QTest::keyClicks(&box, QString::fromUtf8(text));
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.value(), value);
+  }
+}
+
 TEST_F(ImageEditTest, CropFrameDrawnInAnyDirectionIsClippedToTheImage)
 {
   struct TCase {

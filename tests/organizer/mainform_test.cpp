@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QWindow>
 
 #include "dialogs/usedimageform.h"
 #include "widgets/picturebox.h"
@@ -38,7 +39,8 @@ TEST_F(OrganizerTest, FirstStartMakesTheFoldersAndShowsAnEmptyTree)
   EXPECT_FALSE(Form->A_SaveAlbums->isEnabled());
   EXPECT_FALSE(Form->A_CreateCD->isEnabled());
   EXPECT_TRUE(Form->A_NewAlbum->isEnabled());
-  EXPECT_EQ(Form->windowTitle(), "Pictorvale");
+  EXPECT_EQ(Form->windowHandle()->title(), "Pictorvale");
+  EXPECT_FALSE(Form->isWindowModified());
 }
 
 TEST_F(OrganizerTest, ActionsWaitForTheFirstActivation)
