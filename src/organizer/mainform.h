@@ -183,6 +183,7 @@ public:
   QAction* A_FitWidth;
   QAction* A_FitHeight;
   QAction* A_OriginalSize;
+  QAction* A_FitWindow;
   QAction* A_FlipH;
   QAction* A_FlipV;
   QAction* A_RotateL;

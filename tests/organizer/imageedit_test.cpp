@@ -1,4 +1,5 @@
 // The photo editor: edits, fine rotation, the crop frame, panning, saving and tone correction.
+#include <algorithm>
 #include <cmath>
 
 #include <QAction>
@@ -255,9 +256,20 @@ TEST_F(ImageEditTest, PressInsideTheFrameKeepsIt)
   EXPECT_FALSE(View().CropVisible());
 }
 
+TEST_F(ImageEditTest, ImagesOpenWhole)
+{
+  Scan(Gradient(1500, 1200));
+  EXPECT_TRUE(Form->A_FitWindow->isChecked());
+  const QSize room = View().contentsRect().size();
+  EXPECT_FLOAT_EQ(View().Scale(), std::min(float(room.width()) / 1500, float(room.height()) / 1200));
+  EXPECT_FALSE(View().horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(View().verticalScrollBar()->isVisible());
+}
+
 TEST_F(ImageEditTest, CtrlDragPansTheImage)
 {
   Scan(Gradient(1500, 1200));
+  Form->A_OriginalSize->trigger();
   QScrollBar& across = *View().horizontalScrollBar();
   QScrollBar& down = *View().verticalScrollBar();
   ASSERT_GT(across.maximum(), 100);
