@@ -121,6 +121,7 @@ TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
   CreateToolBars();
   CreateLayout();
   CreateMenus();
+  CreateEditHistory();
   SetNarrowestWidth();
   FormCreate();
 }
@@ -137,10 +138,11 @@ void TMainForm::CreateActions()
   A_FitWidth = MakeAction(this, "&FitToWidth", "Fit to width|Fit image to width of display area", "fit-width");
   A_FitHeight = MakeAction(this, "Fit to Hei&ght", "Fit to height|Fit image to height of display area", "fit-height");
   A_OriginalSize = MakeAction(this, "&Original Size", "Original size|Show image in its original size", "original-size");
+  A_FitWindow = MakeAction(this, "Fit &Window", "Fit window|Show the whole image in the display area", "fit-window");
   auto* fitGroup = new QActionGroup(this);
   // After a zoom no fit is ticked.
   fitGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize}) {
+  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FitWindow}) {
     action->setCheckable(true);
     fitGroup->addAction(action);
   }
@@ -188,6 +190,7 @@ void TMainForm::CreateActions()
   connect(A_FitWidth, &QAction::triggered, this, [fit] { fit(ifFitWidth); });
   connect(A_FitHeight, &QAction::triggered, this, [fit] { fit(ifFitHeight); });
   connect(A_OriginalSize, &QAction::triggered, this, [fit] { fit(ifOriginalSize); });
+  connect(A_FitWindow, &QAction::triggered, this, [fit] { fit(ifFitWindow); });
   connect(A_FlipH, &QAction::triggered, this, &TMainForm::FlipHorizontal);
   connect(A_FlipV, &QAction::triggered, this, &TMainForm::FlipVertical);
   connect(A_RotateL, &QAction::triggered, this, [this] { RotateImage(0); });
@@ -200,7 +203,7 @@ void TMainForm::CreateActions()
   connect(A_NewImage, &QAction::triggered, this, &TMainForm::tbNewImageClick);
   connect(A_AddFolder, &QAction::triggered, this, &TMainForm::A_AddFolderExecute);
   connect(A_Scan, &QAction::triggered, this, &TMainForm::ScanItemClick);
-  connect(A_Discard, &QAction::triggered, this, &TMainForm::tbDiscardClick);
+  connect(A_Discard, &QAction::triggered, this, &TMainForm::A_DiscardExecute);
   connect(A_NewAlbum, &QAction::triggered, this, &TMainForm::A_NewAlbumExecute);
   connect(A_SaveAlbums, &QAction::triggered, this, &TMainForm::SaveAlbums);
   connect(A_CreateCD, &QAction::triggered, this, &TMainForm::CreateCD);
@@ -215,7 +218,7 @@ void TMainForm::CreateActions()
 void TMainForm::Zoom(float factor)
 {
   if (!LoadWholeImage()) return;
-  for (QAction* fit : {A_FitWidth, A_FitHeight, A_OriginalSize}) fit->setChecked(false);
+  for (QAction* fit : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FitWindow}) fit->setChecked(false);
   const float scale = FImgView->Scale() * factor;
   FImgView->SetImageFit(ifZoomed);
   FImgView->SetScale(scale);
@@ -239,7 +242,7 @@ void TMainForm::CreateToolBars()
   FileBar->addActions({A_SaveAlbums, A_CreateCD});
 
   PositionBar = makeBar("PositionBar", "Image Sizing and Rotation");
-  PositionBar->addActions({A_FitWidth, A_FitHeight, A_OriginalSize});
+  PositionBar->addActions({A_FitWindow, A_FitWidth, A_FitHeight, A_OriginalSize});
   PositionBar->addSeparator();
   PositionBar->addAction(A_Discard);
 
@@ -416,6 +419,7 @@ void TMainForm::CreateMenus()
   fitItems->addAction(AddItemFor(image, A_FitWidth, "&Fit to Width"));
   fitItems->addAction(AddItemFor(image, A_FitHeight, A_FitHeight->text()));
   fitItems->addAction(AddItemFor(image, A_OriginalSize, A_OriginalSize->text()));
+  fitItems->addAction(AddItemFor(image, A_FitWindow, A_FitWindow->text()));
   fitItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   image->addActions({A_ZoomIn, A_ZoomOut, A_FullScreen});
   image->addSeparator();
@@ -499,7 +503,7 @@ void TMainForm::UpdateActions()
 {
   const bool hasImage = FActivated && !FImgView->Bitmap().Empty();
   const bool hasNodes = FAlbumTree->AlbumCount() > 0;
-  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FlipH, A_FlipV, A_RotateL, A_RotateR,
+  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FitWindow, A_FlipH, A_FlipV, A_RotateL, A_RotateR,
                           A_Brightness, A_Discard, tbCrop})
     action->setEnabled(hasImage);
   udRotate->setEnabled(hasImage);
@@ -836,6 +840,7 @@ void TMainForm::ShowFullImage()
   FImageFile = node->Photo()->ImageFile;
   FImgView->SetBitmap(TBitmap32());
   FWorkImage.Delete();
+  ForgetEdits();
   TBitmap32 shown;
   try {
     const std::string file = JoinStoredName(FImageDir, FImageFile);
@@ -863,6 +868,7 @@ TImageSize TMainForm::ViewFitBox() const
   switch (FImgView->ImageFit()) {
   case ifFitWidth: return {screen.width(), 0};
   case ifFitHeight: return {0, screen.height()};
+  case ifFitWindow: return {screen.width(), screen.height()};
   default: return {};
   }
 }
@@ -885,6 +891,7 @@ void TMainForm::tbDiscardClick()
 {
   FImgView->SetBitmap(TBitmap32());
   FWorkImage.Delete();
+  ForgetEdits();
   // The copy made for a duplicate, by its own full path: never a namesake in another folder.
   if (FImageSource == isDuplicate) RemoveFile(FImageFile);
   ClearThumbnail();

@@ -59,6 +59,7 @@ void TMainForm::ApplyStoredSettings()
   A_OriginalSize->setChecked(prefs.ImgState == ifOriginalSize);
   A_FitWidth->setChecked(prefs.ImgState == ifFitWidth);
   A_FitHeight->setChecked(prefs.ImgState == ifFitHeight);
+  A_FitWindow->setChecked(prefs.ImgState == ifFitWindow);
 
   // Bars with a saved place sit in rows by their Top and in order of their Left; a bar without
   // one keeps its designed place in the first row.

@@ -1,4 +1,5 @@
 // The photo editor: edits, fine rotation, the crop frame, panning, saving and tone correction.
+#include <algorithm>
 #include <cmath>
 
 #include <QAction>
@@ -106,6 +107,7 @@ TEST_F(ImageEditTest, FlipsAndQuarterTurnsAreCommittedEdits)
   Form->A_RotateR->trigger();
   EXPECT_TRUE(Form->WorkImage() == before);
 
+  AnswerBox(QMessageBox::Yes);  // the image has edits
   Form->A_Discard->trigger();
   EXPECT_TRUE(View().Bitmap().Empty());
   EXPECT_FALSE(Form->ImageChanged());
@@ -224,6 +226,7 @@ TEST_F(ImageEditTest, CropFrameDrawnInAnyDirectionIsClippedToTheImage)
     EXPECT_FALSE(View().CropVisible());
     EXPECT_TRUE(Form->ImageChanged());
     // Back to the whole picture for the next case.
+    AnswerBox(QMessageBox::Yes);
     Form->A_Discard->trigger();
     Scan(original);
   }
@@ -253,9 +256,20 @@ TEST_F(ImageEditTest, PressInsideTheFrameKeepsIt)
   EXPECT_FALSE(View().CropVisible());
 }
 
+TEST_F(ImageEditTest, ImagesOpenWhole)
+{
+  Scan(Gradient(1500, 1200));
+  EXPECT_TRUE(Form->A_FitWindow->isChecked());
+  const QSize room = View().contentsRect().size();
+  EXPECT_FLOAT_EQ(View().Scale(), std::min(float(room.width()) / 1500, float(room.height()) / 1200));
+  EXPECT_FALSE(View().horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(View().verticalScrollBar()->isVisible());
+}
+
 TEST_F(ImageEditTest, CtrlDragPansTheImage)
 {
   Scan(Gradient(1500, 1200));
+  Form->A_OriginalSize->trigger();
   QScrollBar& across = *View().horizontalScrollBar();
   QScrollBar& down = *View().verticalScrollBar();
   ASSERT_GT(across.maximum(), 100);
@@ -294,7 +308,7 @@ TEST_F(ImageEditTest, SavingAnAlbumPhotoRewritesItsFilesAndSizes)
   EXPECT_EQ(photo.ThumbSize, fs::file_size(ThumbDir() + "s1.jpg"));
   EXPECT_TRUE(Form->AlbumsChanged()) << "the album files carry the sizes";
   EXPECT_FALSE(Form->ImageChanged());
-  EXPECT_TRUE(View().Bitmap().Empty());
+  EXPECT_TRUE(View().Bitmap() == turned) << "the saved picture stays in the editor";
   EXPECT_FALSE(Form->FThumbView->Picture().isNull());
 }
 

@@ -143,7 +143,7 @@ TEST_F(OrganizerTest, CloseWithoutChangesAsksNothingAndStoresTheWindowSettings)
   UseBase();
   CreateForm();
   Form->FileBar->hide();
-  Form->resize(760, 520);
+  Form->resize(900, 560);
   EXPECT_TRUE(Form->close());
   const TPrefs prefs;
   EXPECT_FALSE(prefs.FileToolsState.Visible);
@@ -152,8 +152,8 @@ TEST_F(OrganizerTest, CloseWithoutChangesAsksNothingAndStoresTheWindowSettings)
   EXPECT_EQ(prefs.AlbumWidth, Form->AlbumPanel->width());
   TWindowPlacement placement;
   ASSERT_TRUE(ReadWindowPlacement("MainWindow", placement));
-  EXPECT_EQ(placement.Width, 760);
-  EXPECT_EQ(placement.Height, 520);
+  EXPECT_EQ(placement.Width, 900);
+  EXPECT_EQ(placement.Height, 560);
 }
 
 TEST_F(OrganizerTest, ToolBarWithoutSavedPlaceStaysAtItsDesignedPlace)
