@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <stdlib.h>
-
+#include "cdcreate/viewerfiles.h"
 #include "model/albumlist.h"
 #include "platform/files.h"
+#include "platform/ospath.h"
 #include "webviewer/albumscript.h"
 
 namespace pv {
@@ -57,19 +57,17 @@ std::string VolumeIdFor(const std::string& title)
 
 TStagingFolder::TStagingFolder()
 {
-  std::error_code error;
-  fs::path temp = fs::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  std::string pattern = (temp / "pictorvale-cd-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    throw std::runtime_error("Cannot create a temporary folder in " + temp.string() + ": " + std::strerror(errno));
+  const std::string temp = TemporaryFolder();
+  std::string pattern = WithSeparator(temp) + "pictorvale-cd-XXXXXX";
+  if (!MakeUniqueFolder(pattern))
+    throw std::runtime_error("Cannot create a temporary folder in " + temp + ": " + std::strerror(errno));
   FPath = WithSeparator(pattern);
 }
 
 TStagingFolder::~TStagingFolder()
 {
   std::error_code ignored;
-  fs::remove_all(FPath, ignored);
+  fs::remove_all(NativePath(FPath), ignored);
 }
 
 void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents)
@@ -82,6 +80,10 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
   layout.AddFileToLayout("\\", folder.AutorunFile());
   if (!contents.Title.empty()) layout.AddFileToLayout("\\", folder.TitleFile());
   layout.AddFileToLayout("\\", contents.ViewerFile);
+  for (const TViewerCompanion& file : ViewerCompanions(contents.ViewerFile)) {
+    layout.ForceLayoutDirectory(file.DiscFolder);
+    layout.AddFileToLayout(file.DiscFolder, file.Source);
+  }
   layout.AddFileToLayout("\\", folder.AlbumListFile());
   layout.ForceLayoutDirectory("\\Images");
   layout.ForceLayoutDirectory("\\Thumbs");

@@ -20,6 +20,7 @@
 #include <jerror.h>
 
 #include "platform/files.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -307,7 +308,7 @@ int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox)
 
 TImageSize LoadJpeg(const std::string& fileName, TBitmap32& out, TImageSize fitBox, std::int64_t maxPixels)
 {
-  TFilePtr file(std::fopen(fileName.c_str(), "rb"));
+  TFilePtr file(OpenStreamForReading(fileName));
   if (!file) {
     out.Delete();
     throw EImageError(fileName, std::strerror(errno));
@@ -339,7 +340,7 @@ void WriteJpegFile(const std::string& fileName, std::string_view bytes)
 {
   // Renaming over a read-only file would succeed, so refuse it as writing into it would.
   std::error_code ec;
-  const auto perms = std::filesystem::status(fileName, ec).permissions();
+  const auto perms = std::filesystem::status(NativePath(fileName), ec).permissions();
   if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
     throw EImageError(fileName, "the file is read-only");
   // The photo on disk is either the old one or the new one, even after a crash.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "imaging/exif.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -72,7 +73,7 @@ TJpegSegments ReadMetadataSegments(std::string_view jpeg)
 
 TJpegSegments ReadMetadataSegmentsFromFile(const std::string& fileName)
 {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(NativePath(fileName), std::ios::binary);
   if (!in) return {};
   return ReadSegments(in);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/ospath.h"
 #include "platform/sector.h"
 
 namespace pv {
@@ -89,7 +90,7 @@ std::string JsonString(std::string_view bytes)
 
 std::string WebViewerFolder(const std::string& viewerFile)
 {
-  return WithSeparator((std::filesystem::path(viewerFile).parent_path() / "web").string());
+  return WithSeparator(Utf8Path(NativePath(viewerFile).parent_path() / "web"));
 }
 
 int64_t WebViewerSectors(const std::string& webFolder)
@@ -97,7 +98,7 @@ int64_t WebViewerSectors(const std::string& webFolder)
   int64_t sectors = 0;
   for (const TWebViewerFile& file : WebViewerFiles) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(webFolder + file.Path, error);
+    const auto size = std::filesystem::file_size(NativePath(webFolder + file.Path), error);
     if (!error) sectors += SectorsFor(static_cast<int64_t>(size));
   }
   return sectors;
