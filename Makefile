@@ -66,7 +66,8 @@ windows-gui: windows-qt
 # Their tests under Wine (on an X server without a screen), beside the Linux programs.
 windows-gui-test: windows-gui test-build
 	@cmake --build $(WINDOWS_GUI_DIR) -j $(JOBS)
-	@cd $(WINDOWS_GUI_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	@cd $(WINDOWS_GUI_DIR) && xvfb-run -a -s "-screen 0 1280x800x24" \
+	  ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: build
 	@for b in $(RELEASE_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
