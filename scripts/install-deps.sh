@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libsane-dev
   libheif-dev libpng-dev libwebp-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs time
+  xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs libimage-exiftool-perl time
   desktop-file-utils appstream man-db dpkg-dev
   fonts-dejavu-core
   chromium chromium-driver python3-selenium

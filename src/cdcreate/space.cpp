@@ -13,7 +13,7 @@ uint32_t BaseSectorsFor(int64_t viewerBytes)
 
 int64_t LayoutSectors(uint32_t baseSectors, const std::vector<const TAlbum*>& albums)
 {
-  int64_t used = baseSectors + SectorsFor(static_cast<int64_t>(AlbumScript({}, albums).size()));
+  int64_t used = baseSectors + AlbumScriptSectors(albums);
   for (const TAlbum* album : albums) used += album->Sectors();
   return used;
 }

@@ -74,7 +74,6 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
 {
   WriteStagedFile(folder.AlbumListFile(), AlbumListBytes(contents.Albums));
   WriteStagedFile(folder.AutorunFile(), AutorunText(contents.Title, BareName(contents.ViewerFile)));
-  WriteStagedFile(folder.AlbumScriptFile(), AlbumScript(contents.Title, contents.Albums));
   if (!contents.Title.empty()) WriteStagedFile(folder.TitleFile(), TitleText(contents.Title));
 
   layout.AddFileToLayout("\\", folder.AutorunFile());
@@ -107,7 +106,14 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
     layout.ForceLayoutDirectory(file.DiscFolder);
     layout.AddFileToLayout(file.DiscFolder, webFolder + file.Path);
   }
-  layout.AddFileToLayout(AlbumScriptFolder, folder.AlbumScriptFile());
+  // The album data: an index script and one per album, below the staging folder as on the disc.
+  fs::create_directories(folder.Path() + "albums");
+  layout.ForceLayoutDirectory(AlbumDataFolder);
+  for (const TAlbumScript& script : AlbumScripts(contents.Title, contents.Albums)) {
+    WriteStagedFile(folder.Path() + script.Path, script.Text);
+    layout.AddFileToLayout(script.Path.find('/') == std::string::npos ? AlbumScriptFolder : AlbumDataFolder,
+                           folder.Path() + script.Path);
+  }
 }
 
 } // namespace pv

@@ -52,7 +52,6 @@ public:
   std::string AutorunFile() const { return FPath + "autorun.inf"; }
   std::string TitleFile() const { return FPath + "title.txt"; }
   std::string AlbumListFile() const { return FPath + "Albums.dat"; }
-  std::string AlbumScriptFile() const { return FPath + "albums.js"; }
 
 private:
   std::string FPath;  // with a trailing separator

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <utility>
@@ -74,7 +75,13 @@ private:
 constexpr std::uint16_t TagOrientation = 0x0112;
 constexpr std::uint16_t TagThumbOffset = 0x0201;
 constexpr std::uint16_t TagThumbLength = 0x0202;
+constexpr std::uint16_t TagImageWidth = 0x0100;
+constexpr std::uint16_t TagImageLength = 0x0101;
+constexpr std::uint16_t TagExifIfd = 0x8769;
+constexpr std::uint16_t TagPixelXDimension = 0xA002;
+constexpr std::uint16_t TagPixelYDimension = 0xA003;
 constexpr std::uint16_t TypeShort = 3;
+constexpr std::uint16_t TypeLong = 4;
 
 // The entry table of the IFD at offset: its entry count, or 0 when it does not fit.
 std::uint32_t EntryCount(const TTiff& tiff, std::uint32_t offset)
@@ -82,6 +89,27 @@ std::uint32_t EntryCount(const TTiff& tiff, std::uint32_t offset)
   if (!tiff.Fits(offset, 2)) return 0;
   const std::uint32_t count = tiff.Get(offset, 2);
   return tiff.Fits(offset + 2, std::uint64_t(count) * 12 + 4) ? count : 0;
+}
+
+// Sets the single SHORT or LONG value of each entry of the IFD at offset whose tag is listed.
+// A SHORT too small for its value becomes a LONG: both lie within the entry.
+void SetIfdNumbers(TTiff& tiff, std::uint32_t offset, std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> values)
+{
+  const std::uint32_t count = EntryCount(tiff, offset);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t entry = offset + 2 + std::size_t(i) * 12;
+    const std::uint32_t tag = tiff.Get(entry, 2), type = tiff.Get(entry + 2, 2);
+    if ((type != TypeShort && type != TypeLong) || tiff.Get(entry + 4, 4) != 1) continue;
+    for (const auto& [wanted, value] : values) {
+      if (tag != wanted) continue;
+      if (type == TypeShort && value <= 0xFFFF) {
+        tiff.Put(entry + 8, 2, value);
+      } else {
+        tiff.Put(entry + 2, 2, TypeLong);
+        tiff.Put(entry + 8, 4, value);
+      }
+    }
+  }
 }
 
 // The fraction nearest to value by continued fractions, its terms at most limit: 1/60 for
@@ -167,6 +195,22 @@ void MakeExifUpright(std::string& payload)
   if (thumbLength == 0 || !tiff.Fits(thumbOffset, thumbLength)) return;
   if (std::uint64_t(thumbOffset) + thumbLength == tiff.Size()) tiff.Cut(thumbOffset);
   else tiff.Blank(thumbOffset, thumbLength);
+}
+
+void SetExifPixelSize(std::string& payload, int width, int height)
+{
+  if (!IsExifPayload(payload) || width <= 0 || height <= 0) return;
+  TTiff tiff(payload, ExifHeader.size());
+  if (!tiff.Valid() || tiff.Get(2, 2) != 42) return;
+  const std::uint32_t ifd0 = tiff.Get(4, 4);
+  const auto w = std::uint32_t(width), h = std::uint32_t(height);
+  SetIfdNumbers(tiff, ifd0, {{TagImageWidth, w}, {TagImageLength, h}});
+  const std::uint32_t count0 = EntryCount(tiff, ifd0);
+  for (std::uint32_t i = 0; i < count0; ++i) {
+    const std::size_t entry = ifd0 + 2 + std::size_t(i) * 12;
+    if (tiff.Get(entry, 2) == TagExifIfd)
+      SetIfdNumbers(tiff, tiff.Get(entry + 8, 4), {{TagPixelXDimension, w}, {TagPixelYDimension, h}});
+  }
 }
 
 std::string MakeExif(const std::vector<TExifValue>& values, bool bigEndian)

@@ -30,6 +30,10 @@ TExifInfo ReadExif(std::string_view payload);
 // stays. The thumbnail's bytes are cut off when they end the block, else blanked.
 void MakeExifUpright(std::string& payload);
 
+// The picture's size where the block states it (PixelXDimension and PixelYDimension of the
+// EXIF directory, ImageWidth and ImageLength of IFD0), patched in place as above.
+void SetExifPixelSize(std::string& payload, int width, int height);
+
 enum TExifIfd { eiImage, eiExif, eiGps };  // IFD0, the EXIF and the GPS directory
 
 // A tag for MakeExif, of a TIFF type from 1 (BYTE) to 10 (SRATIONAL).

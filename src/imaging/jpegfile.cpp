@@ -292,7 +292,42 @@ bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, unsigned char*& bytes, 
   return true;
 }
 
+bool Transcode(jpeg_decompress_struct& in, jpeg_compress_struct& out, TErrorMgr& err, std::string_view jpeg,
+               unsigned char*& bytes, unsigned long& size)
+{
+  if (setjmp(err.Jump)) return false;
+  jpeg_create_decompress(&in);
+  jpeg_create_compress(&out);
+  jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+  jpeg_copy_critical_parameters(&in, &out);
+  out.optimize_coding = TRUE;
+  jpeg_mem_dest(&out, &bytes, &size);
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_finish_decompress(&in);
+  return true;
+}
+
 }  // namespace
+
+bool OptimizeHuffmanTables(std::string_view jpeg, std::string& out)
+{
+  jpeg_decompress_struct in{};
+  jpeg_compress_struct compress{};
+  TErrorMgr err;
+  InitErrors(err);
+  in.err = compress.err = &err.Pub;
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  const bool ok = Transcode(in, compress, err, jpeg, bytes, size);
+  jpeg_destroy_compress(&compress);
+  jpeg_destroy_decompress(&in);
+  const std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
+  if (ok) out.assign(reinterpret_cast<const char*>(bytes), size);
+  return ok;
+}
 
 int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox)
 {
@@ -360,7 +395,9 @@ void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality,
   jpeg_destroy_compress(&cinfo);
   const std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
   if (!ok) throw EImageError(fileName, err.Message);
-  WriteJpegFile(fileName, WithSegments(std::string_view(reinterpret_cast<const char*>(bytes), size), keep));
+  TJpegSegments metadata = keep;
+  SetPixelSize(metadata, bitmap.Width(), bitmap.Height());
+  WriteJpegFile(fileName, WithSegments(std::string_view(reinterpret_cast<const char*>(bytes), size), metadata));
 }
 
 } // namespace pv

@@ -43,9 +43,13 @@ TImageSize LoadJpegFromMemory(const void* data, std::size_t size, const std::str
 int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox);
 
 // Writes bitmap (alpha ignored) at the quality given by the low 8 bits of quality, clamped by
-// libjpeg to 1..100, with the metadata segments keep. The file is written beside its target
+// libjpeg to 1..100, with the metadata segments keep, their sizes set to the bitmap's. The file is written beside its target
 // and renamed over it, so an existing file is either replaced whole or left as it was.
 void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality, const TJpegSegments& keep = {});
+
+// jpeg's coefficients, as they are, with Huffman tables made for them (baseline). False when
+// jpeg cannot be read.
+bool OptimizeHuffmanTables(std::string_view jpeg, std::string& out);
 
 // Writes finished JPEG bytes the same way; a read-only target is refused.
 void WriteJpegFile(const std::string& fileName, std::string_view bytes);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "imaging/exif.h"
+#include "imaging/xmp.h"
 #include "platform/ospath.h"
 
 namespace pv {
@@ -12,12 +13,13 @@ namespace pv {
 namespace {
 
 constexpr std::uint8_t App0 = 0xE0, App1 = 0xE1, App2 = 0xE2, App13 = 0xED;
+constexpr std::uint8_t Com = 0xFE;
 constexpr std::uint8_t Soi = 0xD8, Eoi = 0xD9, Sos = 0xDA;
 
 bool Kept(std::uint8_t marker, std::string_view payload)
 {
   // Other APP2 segments (multi-picture indexes) point at bytes a new file does not have.
-  return marker == App1 || marker == App13 ||
+  return marker == App1 || marker == App13 || marker == Com ||
          (marker == App2 && payload.substr(0, 12) == std::string_view("ICC_PROFILE\0", 12));
 }
 
@@ -38,7 +40,7 @@ TJpegSegments ReadSegments(std::istream& in)
     const int length = hi << 8 | lo;
     if (length < 2) return kept;
     const std::size_t size = std::size_t(length - 2);
-    const bool keep = marker != App0 && marker >= App1 && marker <= 0xEF && keptBytes + size <= MaxKeptMetadata;
+    const bool keep = (marker == Com || (marker >= App1 && marker <= 0xEF)) && keptBytes + size <= MaxKeptMetadata;
     if (!keep) {
       in.ignore(std::streamsize(size));
       if (std::size_t(in.gcount()) != size) return kept;
@@ -83,6 +85,24 @@ const TJpegSegment* FindExif(const TJpegSegments& segments)
   for (const TJpegSegment& segment : segments)
     if (segment.Marker == App1 && IsExifPayload(segment.Payload)) return &segment;
   return nullptr;
+}
+
+void MakeSegmentsUpright(TJpegSegments& segments)
+{
+  for (TJpegSegment& segment : segments) {
+    if (segment.Marker != App1) continue;
+    MakeExifUpright(segment.Payload);
+    MakeXmpUpright(segment.Payload);
+  }
+}
+
+void SetPixelSize(TJpegSegments& segments, int width, int height)
+{
+  for (TJpegSegment& segment : segments) {
+    if (segment.Marker != App1) continue;
+    SetExifPixelSize(segment.Payload, width, height);
+    SetXmpPixelSize(segment.Payload, width, height);
+  }
 }
 
 std::string WithSegments(std::string_view jpeg, const TJpegSegments& segments)

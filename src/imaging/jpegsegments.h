@@ -1,5 +1,5 @@
 // The metadata segments of a JPEG file that a photo keeps through an edit: EXIF and XMP (APP1),
-// the ICC colour profile (APP2) and IPTC (APP13).
+// the ICC colour profile (APP2), IPTC (APP13) and the comment (COM).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 namespace pv {
 
 struct TJpegSegment {
-  std::uint8_t Marker = 0;  // 0xE1 for APP1 and so on
+  std::uint8_t Marker = 0;  // 0xE1 for APP1 and so on, 0xFE for COM
   std::string Payload;      // the bytes after the length field
 };
 using TJpegSegments = std::vector<TJpegSegment>;
@@ -26,6 +26,12 @@ TJpegSegments ReadMetadataSegmentsFromFile(const std::string& fileName);
 
 // The EXIF payload among segments, or null.
 const TJpegSegment* FindExif(const TJpegSegments& segments);
+
+// For pixels already turned upright: EXIF and XMP say so, and EXIF's thumbnail goes.
+void MakeSegmentsUpright(TJpegSegments& segments);
+
+// The picture's size wherever EXIF and XMP state it.
+void SetPixelSize(TJpegSegments& segments, int width, int height);
 
 // jpeg with segments written after its start marker and JFIF header.
 std::string WithSegments(std::string_view jpeg, const TJpegSegments& segments);

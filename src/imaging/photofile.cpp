@@ -31,13 +31,11 @@ TPhotoSource ReadPhotoSource(const std::string& fileName)
   TPhotoSource source;
   source.FileName = fileName;
   source.Metadata = ReadMetadataSegmentsFromFile(fileName);
-  for (TJpegSegment& segment : source.Metadata) {
-    if (!IsExifPayload(segment.Payload)) continue;
-    source.Exif = ReadExif(segment.Payload);
+  if (const TJpegSegment* exif = FindExif(source.Metadata)) {
+    source.Exif = ReadExif(exif->Payload);
     source.Stored = OrientationFromExif(source.Exif.Orientation);
-    MakeExifUpright(segment.Payload);
-    break;
   }
+  MakeSegmentsUpright(source.Metadata);
   return source;
 }
 
@@ -55,8 +53,8 @@ bool TurnJpegLosslessly(std::string_view jpeg, TOrientation turn, std::string& t
                                  TJFLAG_LIMITSCANS);
   const std::unique_ptr<unsigned char, decltype(&tjFree)> owned(out, &tjFree);
   if (result != 0 || !out) return false;
-  turned.assign(reinterpret_cast<const char*>(out), size);
-  return true;
+  // The turn keeps the source's Huffman tables, which fit the turned data less well.
+  return OptimizeHuffmanTables(std::string_view(reinterpret_cast<const char*>(out), size), turned);
 }
 
 void SavePhoto(const TBitmap32& bitmap, const std::string& target, int quality, const TPhotoSource& source)
@@ -65,7 +63,9 @@ void SavePhoto(const TBitmap32& bitmap, const std::string& target, int quality, 
     std::string original, turned;
     if (ReadWholeFile(source.FileName, original) &&
         TurnJpegLosslessly(original, ComposeOrientation(source.Stored, *source.TurnOnly), turned)) {
-      WriteJpegFile(target, WithSegments(turned, source.Metadata));
+      TJpegSegments metadata = source.Metadata;
+      SetPixelSize(metadata, bitmap.Width(), bitmap.Height());
+      WriteJpegFile(target, WithSegments(turned, metadata));
       return;
     }
   }

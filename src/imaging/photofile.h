@@ -16,7 +16,7 @@ namespace pv {
 
 struct TPhotoSource {
   std::string FileName;            // empty for a picture that has no file (a scan)
-  TJpegSegments Metadata;          // to keep, the EXIF already made upright
+  TJpegSegments Metadata;          // to keep, already made upright
   TExifInfo Exif;                  // as the file has it
   TOrientation Stored = orUpright; // the file's orientation, applied when loading
   // Turns and flips made since loading, while they are the only edits.
@@ -34,8 +34,9 @@ TPhotoSource ReadPhotoSource(const std::string& fileName);
 // left as it was). Throws EImageError naming target when it cannot be written.
 void SavePhoto(const TBitmap32& bitmap, const std::string& target, int quality, const TPhotoSource& source);
 
-// jpeg turned by turn without decoding its pixels, its metadata segments left out. False when a
-// partial block at an edge would be lost, or jpeg cannot be read.
+// jpeg turned by turn without decoding its pixels, its metadata segments left out and its
+// Huffman tables made for the turned data. False when a partial block at an edge would be
+// lost, or jpeg cannot be read.
 bool TurnJpegLosslessly(std::string_view jpeg, TOrientation turn, std::string& turned);
 
 } // namespace pv

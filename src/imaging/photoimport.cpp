@@ -21,6 +21,7 @@
 #include "imaging/imageerror.h"
 #include "imaging/jpegfile.h"
 #include "imaging/orientation.h"
+#include "imaging/xmp.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
 
@@ -86,9 +87,12 @@ void AddExifTurning(TImportedPhoto& photo, std::string_view block)
   AddSegment(photo.Metadata, App1, std::move(payload));
 }
 
+// Every picture read here stands upright, whatever the file stored.
 void AddXmp(TJpegSegments& out, std::string_view xmp)
 {
-  AddSegment(out, App1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + std::string(xmp));
+  std::string payload = std::string("http://ns.adobe.com/xap/1.0/\0", 29) + std::string(xmp);
+  MakeXmpUpright(payload);
+  AddSegment(out, App1, std::move(payload));
 }
 
 // A profile longer than one segment is split, as the ICC rules for JPEG say.

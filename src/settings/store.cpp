@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -66,6 +67,31 @@ bool ParseDecimal(const QString& text, int32_t& value)
   return ok;
 }
 
+// The text after "name=" in the settings file, trimmed, as it stands there; empty when the
+// line is not found.
+QByteArray RawIniText(const QSettings& settings, const char* name)
+{
+  QFile file(settings.fileName());
+  if (settings.format() != QSettings::IniFormat || !file.open(QIODevice::ReadOnly)) return {};
+  // "Prefs/BaseDir" lies in the section [Prefs] as "BaseDir"; "Prefs/CD-R/RW" as "CD-R\RW".
+  const QString path = settings.group().isEmpty() ? QString(name) : settings.group() + '/' + name;
+  const qsizetype slash = path.indexOf('/');
+  const QByteArray section = slash < 0 ? QByteArray("General") : path.left(slash).toUtf8();
+  QString keyText = slash < 0 ? path : path.mid(slash + 1);
+  const QByteArray key = keyText.replace('/', '\\').toUtf8();
+  QByteArray current;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine().trimmed();
+    if (line.startsWith('[') && line.endsWith(']')) {
+      current = line.mid(1, line.size() - 2);
+      continue;
+    }
+    const qsizetype equals = line.indexOf('=');
+    if (current == section && equals > 0 && line.left(equals).trimmed() == key) return line.mid(equals + 1).trimmed();
+  }
+  return {};
+}
+
 } // namespace
 
 std::unique_ptr<QSettings> OpenSettings()
@@ -92,9 +118,16 @@ std::string ReadString(const QSettings& settings, const char* name)
   if (std::strchr(name, '/')) return ReadRegistryString(settings, name, text) ? text : std::string();
 #endif
   const QVariant value = settings.value(name);
+  // Bytes that are no UTF-8 (a folder named on another system) are stored as they are.
+  if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
   // The INI form reads a value with an unquoted comma (written by hand, or by an older
-  // version) as a list; it is still the one text that was stored.
-  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(',').toStdString();
+  // version) as a list, dropping the blanks around the commas; it is still the one text that
+  // was written. Without quotes or escapes in it, the line holds that text as it is.
+  if (value.typeId() == QMetaType::QStringList) {
+    const QByteArray raw = RawIniText(settings, name);
+    if (!raw.isEmpty() && !raw.contains('"') && !raw.contains('\\')) return raw.toStdString();
+    return value.toStringList().join(',').toStdString();
+  }
   return value.toString().toStdString();
 }
 
@@ -108,7 +141,9 @@ void WriteString(QSettings& settings, const char* name, const std::string& value
 #ifdef _WIN32
   if (std::strchr(name, '/')) return WriteRegistryString(settings, name, value);
 #endif
-  settings.setValue(name, QString::fromStdString(value));
+  const QString text = QString::fromStdString(value);
+  if (text.toStdString() == value) settings.setValue(name, text);
+  else settings.setValue(name, QByteArray::fromStdString(value));
 }
 
 } // namespace pv

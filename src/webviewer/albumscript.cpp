@@ -3,53 +3,15 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "model/storedtext.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
 #include "platform/sector.h"
+#include "platform/utf8.h"
 
 namespace pv {
 
 namespace {
-
-constexpr char32_t Replacement = 0xFFFD;
-
-// The next character of a UTF-8 text; a byte that does not start a well-formed sequence
-// (overlong, surrogate, beyond U+10FFFF, cut off) is one replacement character.
-char32_t NextCharacter(std::string_view bytes, size_t& at)
-{
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  const uint8_t lead = byte(at);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  size_t length = 0;
-  char32_t c = 0, minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, minimum = 0x10000;
-  }
-  if (length == 0 || at + length > bytes.size()) {
-    ++at;
-    return Replacement;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) {
-      ++at;
-      return Replacement;
-    }
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++at;
-    return Replacement;
-  }
-  at += length;
-  return c;
-}
 
 void AppendEscape(std::string& out, uint32_t unit)
 {
@@ -61,8 +23,10 @@ void AppendEscape(std::string& out, uint32_t unit)
 void AppendPhoto(std::string& out, const TPhoto& photo, const std::string& name)
 {
   out += "{\"image\":" + JsonString(name) + ",\"thumb\":" + JsonString(name) +
-         ",\"caption\":" + JsonString(photo.Caption) + ",\"notes\":[";
-  for (size_t i = 0; i < photo.Notes().size(); ++i) out += (i ? "," : "") + JsonString(photo.Notes()[i]);
+         ",\"caption\":" + JsonString(StoredTextUtf8(photo.Caption)) + ",\"notes\":[";
+  // Notes() decodes and splits the whole text: once per photo, not once per line.
+  const std::vector<std::string> notes = photo.Notes();
+  for (size_t i = 0; i < notes.size(); ++i) out += (i ? "," : "") + JsonString(notes[i]);
   out += "],\"bytes\":" + std::to_string(photo.ImageSize) + "}";
 }
 
@@ -72,7 +36,8 @@ std::string JsonString(std::string_view bytes)
 {
   std::string out = "\"";
   for (size_t at = 0; at < bytes.size();) {
-    const char32_t c = NextCharacter(bytes, at);
+    const long decoded = DecodeUtf8(bytes, at);
+    const char32_t c = decoded < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(decoded);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -104,24 +69,35 @@ int64_t WebViewerSectors(const std::string& webFolder)
   return sectors;
 }
 
-std::string AlbumScript(const std::string& title, const std::vector<const TAlbum*>& albums)
+std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vector<const TAlbum*>& albums)
 {
-  std::string out = "// The albums of this disc, for index.html.\nvar PictorvaleDisc = {\"title\":" + JsonString(title) +
-                    ",\"albums\":[";
+  std::vector<TAlbumScript> scripts(1);
+  std::string index = "// The albums of this disc for index.html; the photos of album N are in albums/N.js.\n"
+          "var PictorvaleDisc = {\"title\":" + JsonString(StoredTextUtf8(title)) + ",\"albums\":[";
   for (size_t a = 0; a < albums.size(); ++a) {
-    out += (a ? ",\n" : "\n") + std::string("{\"title\":") + JsonString(albums[a]->Title) + ",\"photos\":[";
+    const std::string number = std::to_string(a + 1);
+    index += (a ? ",\n" : "\n") + std::string("{\"title\":") + JsonString(StoredTextUtf8(albums[a]->Title)) + "}";
+    std::string data = "// Album " + number + " of this disc, for index.html.\nPictorvaleAlbum(" + number + ", [";
     bool first = true;
     for (int i = 0; i < albums[a]->Project.Count(); ++i) {
       const TPhoto& photo = *albums[a]->Project.Photo(i);
       const std::string name = BareName(photo.ImageFile);
       if (!IsSafeBareName(name)) continue;
-      out += first ? "\n" : ",\n";
+      data += first ? "\n" : ",\n";
       first = false;
-      AppendPhoto(out, photo, name);
+      AppendPhoto(data, photo, name);
     }
-    out += "]}";
+    scripts.push_back({"albums/" + number + ".js", data + "]);\n"});
   }
-  return out + "]};\n";
+  scripts.front() = {"albums.js", index + "]};\n"};
+  return scripts;
+}
+
+int64_t AlbumScriptSectors(const std::vector<const TAlbum*>& albums)
+{
+  int64_t sectors = 1;  // the albums folder's own directory
+  for (const TAlbumScript& script : AlbumScripts({}, albums)) sectors += SectorsFor(static_cast<int64_t>(script.Text.size()));
+  return sectors;
 }
 
 } // namespace pv

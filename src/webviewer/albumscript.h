@@ -26,21 +26,33 @@ inline constexpr TWebViewerFile WebViewerFiles[] = {
 // Sectors of the fixed files in webFolder, each rounded up; a missing file counts nothing.
 int64_t WebViewerSectors(const std::string& webFolder);
 
-// The disc folder and file name of the album script.
-inline constexpr const char* AlbumScriptFolder = "\\viewer";
-inline constexpr const char* AlbumScriptName = "albums.js";
-
 // The resource folder of the web viewer for the viewer program file beside it.
 std::string WebViewerFolder(const std::string& viewerFile);
 
-// viewer/albums.js: the title and the albums in disc order, per photo its bare image and
-// thumbnail name, caption, note lines and image size in bytes. Photos whose name could leave
-// its folder are left out, as the staging leaves out their files. The text is plain ASCII;
-// strings are read as UTF-8 (a broken sequence becomes U+FFFD) and written as JSON with
-// "<", ">" and "&" escaped too.
-std::string AlbumScript(const std::string& title, const std::vector<const TAlbum*>& albums);
+// A script of the album data: its path below the disc's viewer folder ("albums.js" or
+// "albums/N.js") and its text.
+struct TAlbumScript {
+  std::string Path;
+  std::string Text;
+};
 
-// The string as a JSON string literal, by the rules above.
+// The disc folders the album scripts go into.
+inline constexpr const char* AlbumScriptFolder = "\\viewer";
+inline constexpr const char* AlbumDataFolder = "\\viewer\\albums";
+
+// The album data, split so a big disc opens quickly: "albums.js" holds the title and the album
+// titles in disc order; "albums/N.js" (N from 1) the photos of album N, loaded when it is
+// opened: per photo its bare image and thumbnail name, caption, note lines and image size in
+// bytes. Photos whose name could leave its folder are left out, as the staging leaves out
+// their files. The texts are plain ASCII: titles, captions and notes are decoded as stored
+// (storedtext.h), then written as JSON strings.
+std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vector<const TAlbum*>& albums);
+
+// The sectors the album scripts and their folder take on a disc.
+int64_t AlbumScriptSectors(const std::vector<const TAlbum*>& albums);
+
+// The string as a JSON string literal of plain ASCII: read as UTF-8 (a broken sequence becomes
+// U+FFFD), with "<", ">" and "&" escaped too.
 std::string JsonString(std::string_view bytes);
 
 } // namespace pv

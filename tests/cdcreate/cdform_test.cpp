@@ -197,7 +197,7 @@ TEST_F(CDForm, SpaceFollowsTheLayout)
   Form->LBLayout->setCurrentItem(Form->LBLayout->topLevelItem(1));
   Form->LBDragDrop(Form->LBAlbums, Form->LBLayout, 0);
   EXPECT_EQ(Titles(Form->LBAlbums), (std::vector<std::string>{"Garden"}));
-  EXPECT_EQ(Form->lblUsed->text().toStdString(), UsedText(used - all[1]->Sectors()));
+  EXPECT_EQ(Form->lblUsed->text().toStdString(), UsedText(LayoutSectors(base, {all[0], all[2]})));
 
   // Within a list the item moves to the place it was dropped on, or to the end below the last.
   Form->LBLayout->setCurrentItem(Form->LBLayout->topLevelItem(1));

@@ -75,7 +75,8 @@ void ExpectDiscContents(const std::string& iso, const std::vector<const TAlbum*>
   EXPECT_EQ(IsoFile(iso, "/Images/p3.jpg"), original);
   EXPECT_EQ(IsoFile(iso, "/Albumscope"), std::string(5000, 'V'));
   EXPECT_EQ(IsoFile(iso, "/title.txt"), "Holiday 2004\r\n");
-  EXPECT_EQ(IsoFile(iso, "/viewer/albums.js"), AlbumScript("Holiday 2004", albums));
+  for (const TAlbumScript& script : AlbumScripts("Holiday 2004", albums))
+    EXPECT_EQ(IsoFile(iso, "/viewer/" + script.Path), script.Text) << script.Path;
 }
 
 TEST_F(DiscWriter, ImageFileHoldsTheAlbumsTheViewerAndEveryPhoto)

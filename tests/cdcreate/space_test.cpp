@@ -18,7 +18,8 @@ TEST(Space, BaseIsTheViewerInWholeSectorsPlusOne)
 TEST(Space, AlbumWithoutPhotosNeedsThreeSectors)
 {
   TAlbum album;
-  EXPECT_EQ(LayoutSectors(1, {&album}), 1 + 1 + 3);  // the base, the web viewer's album script, the album
+  // The base, the web viewer's album scripts (the index, the album's own, their folder), the album.
+  EXPECT_EQ(LayoutSectors(1, {&album}), 1 + 3 + 3);
   EXPECT_EQ(MegabytesText(album.Sectors()), "0.01");
 }
 
@@ -30,11 +31,11 @@ TEST(Space, LayoutCountsEveryPhotoFileInWholeSectors)
   photo->ThumbSize = 1;     // 1 sector
   album.AddPhoto(std::move(photo));
   TAlbum other;
-  EXPECT_EQ(LayoutSectors(3, {&album, &other}), 3 + 1 + (3 + 3) + 3);
-  // The album script grows with the albums' texts.
+  EXPECT_EQ(LayoutSectors(3, {&album, &other}), 3 + 4 + (3 + 3) + 3);
+  // An album's script grows with its texts.
   album.Project.Photo(0)->ImageFile = "p.jpg";
   album.Project.Photo(0)->Caption = std::string(3000, 'c');
-  EXPECT_EQ(LayoutSectors(3, {&album, &other}), 3 + 2 + (3 + 3) + 3);
+  EXPECT_EQ(LayoutSectors(3, {&album, &other}), 3 + 5 + (3 + 3) + 3);
 }
 
 TEST(Space, FiguresInMegabytes)

@@ -69,7 +69,9 @@ TEST_F(Staging, LayoutInDiscOrder)
   EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Thumbs")), photos);
   EXPECT_EQ(layout.FindLayoutDirectory("\\Thumbs")->Entries[0]->SourcePath, ThumbDir() + "b.jpg");
   // The web viewer after everything else, its album script from the same albums.
-  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\viewer")), (std::vector<std::string>{"viewer.js", "viewer.css", "albums.js"}));
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\viewer")),
+            (std::vector<std::string>{"viewer.js", "viewer.css", "albums", "albums.js"}));
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\viewer\\albums")), (std::vector<std::string>{"1.js", "2.js", "3.js"}));
   EXPECT_EQ(layout.Root().Entries[6]->SourcePath, WebViewerFolder(ViewerFile()) + "index.html");
 
   std::string bytes;
@@ -77,8 +79,10 @@ TEST_F(Staging, LayoutInDiscOrder)
   EXPECT_EQ(bytes, AutorunText("Holiday 2004", "Albumscope"));
   ASSERT_TRUE(ReadWholeFile(folder.TitleFile(), bytes));
   EXPECT_EQ(bytes, "Holiday 2004\r\n");
-  ASSERT_TRUE(ReadWholeFile(folder.AlbumScriptFile(), bytes));
-  EXPECT_EQ(bytes, AlbumScript("Holiday 2004", {first.get(), shared.get(), empty.get()}));
+  for (const TAlbumScript& script : AlbumScripts("Holiday 2004", {first.get(), shared.get(), empty.get()})) {
+    ASSERT_TRUE(ReadWholeFile(folder.Path() + script.Path, bytes)) << script.Path;
+    EXPECT_EQ(bytes, script.Text) << script.Path;
+  }
   // Every album is listed, the one without photos and both users of the shared image too.
   ASSERT_TRUE(ReadWholeFile(folder.AlbumListFile(), bytes));
   const TAlbumList read = ParseAlbumList(bytes);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::vector<const pv::TAlbum*> list;
   for (const auto& album : albums) list.push_back(album.get());
   const std::string title(reinterpret_cast<const char*>(data), std::min<size_t>(size, 40));
-  for (const char c : pv::AlbumScript(title, list))
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '<' || c == '>' || c == '&' || (c < 0x20 && c != '\n')) std::abort();
+  for (const pv::TAlbumScript& script : pv::AlbumScripts(title, list))
+    for (const char c : script.Text)
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '<' || c == '>' || c == '&' || (c < 0x20 && c != '\n')) std::abort();
   return 0;
 }

@@ -4,12 +4,15 @@
 #include "imaging/jpegsegments.h"
 #include "imaging/orientation.h"
 #include "imaging/photofile.h"
+#include "imaging/xmp.h"
+#include "exiftool.h"
 #include "phonephoto.h"
 #include "testimages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "../temp_folder.h"
 #include "platform/files.h"
@@ -82,11 +85,11 @@ TEST(Metadata, PhonePhotoIsShownUprightWithItsDateAndCamera)
   EXPECT_EQ(source.Exif.DateTaken, "2024-05-01 12:34:56");
   EXPECT_EQ(source.Exif.Camera, "Pixelfone P7");
   EXPECT_TRUE(source.Exif.HasThumbnail);
-  EXPECT_EQ(source.Metadata.size(), 4u);
+  EXPECT_EQ(source.Metadata.size(), 5u);
 }
 
-// After an edit, every metadata segment is back byte for byte, except that the EXIF says
-// upright and has lost its stale thumbnail.
+// After an edit, every metadata segment is back byte for byte, except that EXIF and XMP say
+// upright with the upright size, and EXIF has lost its stale thumbnail.
 TEST(Metadata, EditedPhotoKeepsItsMetadataUprightWithoutThumbnail)
 {
   TTempFolder folder;
@@ -101,7 +104,7 @@ TEST(Metadata, EditedPhotoKeepsItsMetadataUprightWithoutThumbnail)
 
   const TJpegSegments after = ReadMetadataSegmentsFromFile(file);
   ASSERT_EQ(after.size(), before.size());
-  for (const char* kept : {"ICC_PROFILE", "http://ns.adobe.com/xap/1.0/", "Photoshop 3.0"}) {
+  for (const char* kept : {"ICC_PROFILE", "Photoshop 3.0", PhoneComment.c_str()}) {
     SCOPED_TRACE(kept);
     ASSERT_TRUE(Find(after, kept));
     EXPECT_EQ(Find(after, kept)->Payload, Find(before, kept)->Payload);
@@ -113,13 +116,15 @@ TEST(Metadata, EditedPhotoKeepsItsMetadataUprightWithoutThumbnail)
   EXPECT_FALSE(exif.HasThumbnail);
   EXPECT_EQ(exif.DateTaken, "2024-05-01 12:34:56");
   EXPECT_EQ(exif.Camera, "Pixelfone P7");
-  // The thumbnail ended the block and is cut off; before it only the orientation value and
-  // the link to the thumbnail's directory changed.
+  // The thumbnail ended the block and is cut off; before it only the orientation value, the
+  // two sizes and the link to the thumbnail's directory changed.
   ASSERT_LT(newExif.size(), oldExif.size());
   int changed = 0;
   for (std::size_t i = 0; i < newExif.size(); ++i) changed += newExif[i] != oldExif[i];
-  EXPECT_GE(changed, 2);
-  EXPECT_LE(changed, 5);
+  EXPECT_GE(changed, 4);
+  EXPECT_LE(changed, 7);
+  EXPECT_EQ(Find(after, "http://ns.adobe.com/xap/1.0/")->Payload,
+            std::string("http://ns.adobe.com/xap/1.0/\0", 29) + PhoneXmp(1, 48, 64));
   EXPECT_NE(newExif.find("N"), std::string::npos);  // GPS stays
   EXPECT_LT(Difference(LoadJpeg(file), PhoneUpright()).Mean, 4.0);
 }
@@ -139,12 +144,89 @@ TEST(Metadata, TurnOnlyEditIsLosslessWhereTheSizeAllows)
   // A quality of 1 would show: the turn must not re-encode.
   SavePhoto(picture, folder.File("turned.jpg"), 1, source);
 
-  std::string turned, saved;
+  // jpegtran's turn of the same file: the same pixels, and no smaller a file.
+  const std::string reference = folder.File("jpegtran.jpg");
+  ASSERT_EQ(std::system(("jpegtran -copy none -optimize -perfect -rotate 180 -outfile '" + reference + "' '" +
+                         file + "'").c_str()),
+            0);
+  std::string turned, expected;
   ASSERT_TRUE(TurnJpegLosslessly(original, orRotate180, turned));
-  ASSERT_TRUE(ReadWholeFile(folder.File("turned.jpg"), saved));
-  EXPECT_EQ(saved, WithSegments(turned, source.Metadata));
+  ASSERT_TRUE(ReadWholeFile(reference, expected));
+  EXPECT_EQ(turned, expected);
+  EXPECT_EQ(LoadJpeg(folder.File("turned.jpg")), LoadJpeg(reference));
   EXPECT_LT(Difference(LoadJpeg(folder.File("turned.jpg")), Oriented(PhoneUpright(), orRotate90)).Mean, 3.0);
   EXPECT_EQ(ReadPhotoSource(folder.File("turned.jpg")).Exif.Orientation, 1);
+}
+
+// A turn of a large flat photo: the source's tables fit the turned data badly, jpegtran's
+// optimised ones well.
+TEST(Metadata, LosslessTurnWritesHuffmanTablesMadeForItsData)
+{
+  TTempFolder folder;
+  const std::string file = folder.File("flat.jpg");
+  TBitmap32 flat(512, 384);
+  flat.Clear(0xFF8090A0);
+  SaveJpeg(flat, file, 90);
+  std::string original, turned, reference;
+  ASSERT_TRUE(ReadWholeFile(file, original));
+  ASSERT_TRUE(TurnJpegLosslessly(original, orRotate90, turned));
+  const std::string referenceFile = folder.File("jpegtran.jpg");
+  ASSERT_EQ(std::system(("jpegtran -copy none -optimize -perfect -rotate 90 -outfile '" + referenceFile + "' '" +
+                         file + "'").c_str()),
+            0);
+  ASSERT_TRUE(ReadWholeFile(referenceFile, reference));
+  EXPECT_EQ(turned.size(), reference.size());
+  EXPECT_LT(turned.size(), original.size());
+}
+
+// Whatever road a save takes, a reader of its own (exiftool) finds the photo upright in EXIF
+// and XMP, the size of the picture in both, and the comment.
+TEST(Metadata, EverySaveStatesOrientationSizeAndCommentForOtherReaders)
+{
+  struct TCase {
+    const char* Name;
+    TBitmap32 Upright;                                       // the photo as taken
+    std::function<void(TBitmap32&, TPhotoSource&)> Edit;
+    int Width, Height;                                       // after the edit
+  };
+  const TCase cases[] = {
+      {"brightness", PhoneUpright(), [](TBitmap32&, TPhotoSource& s) { s.PixelsEdited(); }, 48, 64},
+      {"turned losslessly", PhoneUpright(),
+       [](TBitmap32& b, TPhotoSource& s) {
+         RotateQuarter(b, b, qtRight);
+         s.Turned(orRotate90);
+       },
+       64, 48},
+      {"turned and re-encoded", SmoothImage(45, 61),
+       [](TBitmap32& b, TPhotoSource& s) {
+         RotateQuarter(b, b, qtRight);
+         s.Turned(orRotate90);
+       },
+       61, 45},
+      {"cropped", PhoneUpright(),
+       [](TBitmap32& b, TPhotoSource& s) {
+         TBitmap32 part;
+         Crop(b, TRect{5, 7, 35, 47}, part);
+         b = part;
+         s.PixelsEdited();
+       },
+       30, 40},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder folder;
+    const std::string file = folder.File("phone.jpg");
+    WritePhonePhoto(file, c.Upright);
+    TPhotoSource source = ReadPhotoSource(file);
+    TBitmap32 picture = LoadJpeg(file);
+    c.Edit(picture, source);
+    SavePhoto(picture, file, 95, source);
+    const std::string w = std::to_string(c.Width), h = std::to_string(c.Height);
+    EXPECT_EQ(ExifTool(file, {"File:ImageWidth", "File:ImageHeight", "EXIF:Orientation", "XMP-tiff:Orientation",
+                              "EXIF:ExifImageWidth", "EXIF:ExifImageHeight", "XMP-exif:ExifImageWidth",
+                              "XMP-exif:ExifImageHeight", "File:Comment"}),
+              (std::vector<std::string>{w, h, "1", "1", w, h, w, h, PhoneComment}));
+  }
 }
 
 TEST(Metadata, TurnOfAPartialBlockSizeIsReencoded)
@@ -164,7 +246,36 @@ TEST(Metadata, TurnOfAPartialBlockSizeIsReencoded)
   source.Turned(orRotate90);
   SavePhoto(picture, file, 95, source);
   EXPECT_LT(Difference(LoadJpeg(file), Oriented(stored, orRotate90)).Mean, 3.0);
-  EXPECT_EQ(ReadMetadataSegmentsFromFile(file).size(), 4u);
+  EXPECT_EQ(ReadMetadataSegmentsFromFile(file).size(), 5u);
+}
+
+TEST(Metadata, XmpOrientationIsSetUprightInEveryFormWritersUse)
+{
+  const std::string tiff = "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<d " + tiff + " tiff:Orientation=\"6\"/>", "<d " + tiff + " tiff:Orientation=\"1\"/>"},
+      {"<d " + tiff + "\n tiff:Orientation = '8'/>", "<d " + tiff + "\n tiff:Orientation = '1'/>"},
+      {"<d " + tiff + "><tiff:Orientation>6</tiff:Orientation></d>",
+       "<d " + tiff + "><tiff:Orientation>1</tiff:Orientation></d>"},
+      // The prefix is whatever the packet binds to the namespace.
+      {"<d xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" t:Orientation=\"3\"/>",
+       "<d xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" t:Orientation=\"1\"/>"},
+      // Not the orientation, or not of that namespace: left alone.
+      {"<d " + tiff + " tiff:OrientationX=\"6\" mytiff:Orientation=\"6\"/>",
+       "<d " + tiff + " tiff:OrientationX=\"6\" mytiff:Orientation=\"6\"/>"},
+      {"<d tiff:Orientation=\"6\"/>", "<d tiff:Orientation=\"6\"/>"},
+      {"<d " + tiff + " tiff:Orientation=\"6", "<d " + tiff + " tiff:Orientation=\"6"},
+  };
+  const std::string header("http://ns.adobe.com/xap/1.0/\0", 29);
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(before);
+    std::string payload = header + before;
+    MakeXmpUpright(payload);
+    EXPECT_EQ(payload, header + after);
+  }
+  std::string notXmp = "<d " + tiff + " tiff:Orientation=\"6\"/>";
+  MakeXmpUpright(notXmp);
+  EXPECT_EQ(notXmp, "<d " + tiff + " tiff:Orientation=\"6\"/>");
 }
 
 TEST(Metadata, DamagedOrForeignMetadataReadsAsNone)

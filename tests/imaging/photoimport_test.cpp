@@ -6,6 +6,8 @@
 #include "imaging/jpegfile.h"
 #include "imaging/orientation.h"
 #include "imaging/photofile.h"
+#include "imaging/xmp.h"
+#include "exiftool.h"
 #include "phonephoto.h"
 #include "testimages.h"
 
@@ -44,7 +46,7 @@ std::string IccProfile()
   return icc;
 }
 
-const std::string Xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+const std::string Xmp = PhoneXmp(6);
 
 // The phone's EXIF as the JPEG should hold it: the same bytes, upright, without the thumbnail.
 std::string UprightPhoneExif()
@@ -55,9 +57,18 @@ std::string UprightPhoneExif()
 }
 
 // A photo made from a phone's picture: the pixels stand as upright shows them, and the
-// metadata segments hold the EXIF (exif byte for byte where given), the ICC profile and the XMP.
-void ExpectKeptPhone(const std::string& jpeg, const TBitmap32& upright, const std::string& exif)
+// metadata segments hold the EXIF (exif byte for byte where given, with the upright size), the
+// ICC profile and the XMP, which say upright with the upright size to any reader.
+void ExpectKeptPhone(const std::string& jpeg, const TBitmap32& upright, std::string exif)
 {
+  const std::string w = std::to_string(upright.Width()), h = std::to_string(upright.Height());
+  EXPECT_EQ(ExifTool(jpeg, {"XMP-tiff:Orientation", "XMP-exif:ExifImageWidth", "XMP-exif:ExifImageHeight"}),
+            (std::vector<std::string>{"1", w, h}));
+  if (!exif.empty()) {
+    SetExifPixelSize(exif, upright.Width(), upright.Height());
+    EXPECT_EQ(ExifTool(jpeg, {"EXIF:Orientation", "EXIF:ExifImageWidth", "EXIF:ExifImageHeight"}),
+              (std::vector<std::string>{"1", w, h}));
+  }
   EXPECT_LT(Difference(LoadJpeg(jpeg), upright).Max, 24);
   const TJpegSegments kept = ReadMetadataSegmentsFromFile(jpeg);
   const TJpegSegment* found = FindExif(kept);
@@ -71,7 +82,8 @@ void ExpectKeptPhone(const std::string& jpeg, const TBitmap32& upright, const st
   int icc = 0, xmps = 0;
   for (const TJpegSegment& s : kept) {
     icc += s.Marker == 0xE2 && s.Payload == std::string("ICC_PROFILE\0\x01\x01", 14) + IccProfile();
-    xmps += s.Marker == 0xE1 && s.Payload == std::string("http://ns.adobe.com/xap/1.0/\0", 29) + Xmp;
+    xmps += s.Marker == 0xE1 && s.Payload == std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                                 PhoneXmp(1, upright.Width(), upright.Height());
   }
   EXPECT_EQ(icc, 1);
   EXPECT_EQ(xmps, 1);

@@ -132,8 +132,9 @@ TEST_F(PrefsTest, BadValuesFallBackToDefaults)
 
 TEST_F(PrefsTest, EveryTextReadsBackExactly)
 {
-  const std::string texts[] = {"/photos/a,b/", "1,2,3", "  spaces around  ", "x;y=z", "\"quoted\"",
-                               "@Variant(x)", "C:\\Photos\\", "Fotos \xC3\xBC", ""};
+  const std::string texts[] = {"/photos/a,b/", "/photos/c, d", "a ,  b , c", "1,2,3", "  spaces around  ",
+                               "x;y=z", "\"quoted\"", "@Variant(x)", "C:\\Photos\\", "Fotos \xC3\xBC",
+                               "tab\there", "line\nbreak", "caf\xE9 in Latin-1", ""};
   for (const std::string& text : texts) {
     TPrefs prefs;
     prefs.BaseDir = text;
@@ -145,9 +146,26 @@ TEST_F(PrefsTest, EveryTextReadsBackExactly)
     EXPECT_EQ(loaded.ScanSource, text);
     EXPECT_EQ(loaded.CDRDrive, text);
   }
-  // A comma left unquoted in the file is part of the value too.
-  WriteConfig("[Prefs]\nBaseDir=/photos/a,b\n");
-  EXPECT_EQ(TPrefs().BaseDir, "/photos/a,b");
+  // A comma left unquoted in the file (written by hand) is part of the value too, with the
+  // blanks around it.
+  const std::pair<std::string, std::string> handWritten[] = {
+      {"/photos/a,b", "/photos/a,b"},
+      {"/photos/c, d", "/photos/c, d"},
+      {"  /photos/e ,  f  ", "/photos/e ,  f"},
+  };
+  for (const auto& [line, text] : handWritten) {
+    WriteConfig("[Prefs]\nBaseDir=" + line + "\n" + std::string(text.size(), '\n'));
+    EXPECT_EQ(TPrefs().BaseDir, text) << line;
+  }
+}
+
+// What another reader of the file finds: the text in the INI form's quotes, on one line.
+TEST_F(PrefsTest, APathWithACommaStandsInTheFileAsOneQuotedText)
+{
+  TPrefs prefs;
+  prefs.BaseDir = "/photos/c, d";
+  prefs.Save();
+  EXPECT_NE(ConfigText().find("\nBaseDir=\"/photos/c, d\"\n"), std::string::npos) << ConfigText();
 }
 
 TEST_F(PrefsTest, NumbersAreReadOnlyInTheFormTheyAreWritten)

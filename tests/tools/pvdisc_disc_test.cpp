@@ -137,7 +137,8 @@ class PvdiscDisc : public PvdiscFixture {
     const TAlbumList parsed = ParseAlbumList(AlbumList(albums));
     std::vector<const TAlbum*> list;
     for (const auto& album : parsed) list.push_back(album.get());
-    tree["viewer/albums.js"] = Digest(AlbumScript(title, list));
+    tree["viewer/albums"] = "/";
+    for (const TAlbumScript& script : AlbumScripts(title, list)) tree["viewer/" + script.Path] = Digest(script.Text);
     if (!title.empty()) tree["title.txt"] = Digest(title + "\r\n");
     for (const std::string& album : albums)
       for (const auto& [path, bytes] : Files)

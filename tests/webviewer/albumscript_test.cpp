@@ -50,14 +50,59 @@ TEST(AlbumScript, AlbumsInOrderWithTheirPhotos)
     first.AddPhoto(std::move(bad));
   }
 
-  EXPECT_EQ(AlbumScript("Holiday", {&first, &empty}),
-            "// The albums of this disc, for index.html.\n"
+  const std::vector<TAlbumScript> scripts = AlbumScripts("Holiday", {&first, &empty});
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[0].Path, "albums.js");
+  EXPECT_EQ(scripts[0].Text,
+            "// The albums of this disc for index.html; the photos of album N are in albums/N.js.\n"
             "var PictorvaleDisc = {\"title\":\"Holiday\",\"albums\":[\n"
-            "{\"title\":\"First\",\"photos\":[\n"
+            "{\"title\":\"First\"},\n"
+            "{\"title\":\"Empty\"}]};\n");
+  EXPECT_EQ(scripts[1].Path, "albums/1.js");
+  EXPECT_EQ(scripts[1].Text,
+            "// Album 1 of this disc, for index.html.\n"
+            "PictorvaleAlbum(1, [\n"
             "{\"image\":\"sea view.jpg\",\"thumb\":\"sea view.jpg\",\"caption\":\"Sea\","
-            "\"notes\":[\"Line one\",\"Line two\"],\"bytes\":123456}]},\n"
-            "{\"title\":\"Empty\",\"photos\":[]}]};\n");
-  EXPECT_EQ(AlbumScript("", {}), "// The albums of this disc, for index.html.\nvar PictorvaleDisc = {\"title\":\"\",\"albums\":[]};\n");
+            "\"notes\":[\"Line one\",\"Line two\"],\"bytes\":123456}]);\n");
+  EXPECT_EQ(scripts[2].Path, "albums/2.js");
+  EXPECT_EQ(scripts[2].Text, "// Album 2 of this disc, for index.html.\nPictorvaleAlbum(2, []);\n");
+
+  const std::vector<TAlbumScript> none = AlbumScripts("", {});
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0].Text,
+            "// The albums of this disc for index.html; the photos of album N are in albums/N.js.\n"
+            "var PictorvaleDisc = {\"title\":\"\",\"albums\":[]};\n");
+}
+
+// Texts stored by the Windows program are in its code page; the script holds them as the same
+// letters pvdesk and Albumscope show. A stored text that is valid UTF-8 as a whole stays UTF-8.
+TEST(AlbumScript, TextsAreDecodedAsStored)
+{
+  struct Case {
+    std::string stored;
+    const char* json;
+  } cases[] = {
+      {"Caf\xE9 M\xFCller \x96 Sommer", "\"Caf\\u00e9 M\\u00fcller \\u2013 Sommer\""},
+      // "ß”" in Windows-1252 is a well-formed UTF-8 pair; the rest of the text decides.
+      {"Gro\xDF\x94 Caf\xE9", "\"Gro\\u00df\\u201d Caf\\u00e9\""},
+      {"Caf\xC3\xA9", "\"Caf\\u00e9\""},
+  };
+  for (const Case& c : cases) {
+    TAlbum album;
+    album.Title = c.stored;
+    auto photo = std::make_unique<TPhoto>();
+    photo->ImageFile = "a.jpg";
+    photo->Caption = c.stored;
+    photo->SetNotes({c.stored, c.stored});
+    album.AddPhoto(std::move(photo));
+    const std::string json = c.json;
+    const std::vector<TAlbumScript> scripts = AlbumScripts(c.stored, {&album});
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_NE(scripts[0].Text.find("{\"title\":" + json + ",\"albums\":[\n{\"title\":" + json + "}]};"), std::string::npos)
+        << scripts[0].Text;
+    EXPECT_NE(scripts[1].Text.find("\"caption\":" + json + ",\"notes\":[" + json + "," + json + "]"), std::string::npos)
+        << scripts[1].Text;
+  }
 }
 
 TEST(WebViewerFolder, BesideTheViewerProgram)
