@@ -107,7 +107,7 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
     layout.AddFileToLayout(file.DiscFolder, webFolder + file.Path);
   }
   // The album data: an index script and one per album, below the staging folder as on the disc.
-  fs::create_directories(folder.Path() + "albums");
+  fs::create_directories(NativePath(folder.Path() + "albums"));
   layout.ForceLayoutDirectory(AlbumDataFolder);
   for (const TAlbumScript& script : AlbumScripts(contents.Title, contents.Albums)) {
     WriteStagedFile(folder.Path() + script.Path, script.Text);
