@@ -8,14 +8,22 @@ LAUNCHER    := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=cca
 WINDOWS_DIR := build/windows
 WINDOWS_GUI_DIR := build/windows-gui
 
-.PHONY: deps build run test-build test bench fuzz clean windows windows-test windows-qt windows-gui windows-gui-test
+.PHONY: deps release-configure build run test-build test bench fuzz clean windows windows-test windows-qt windows-gui \
+  windows-gui-test
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+# The programs, with the viewer and its resources beside pvdesk, and nothing else: a newcomer's
+# first `make run` does not wait for the tests, benchmarks and fuzz replays (`make test` builds
+# those in its own tree, `make bench` the benchmarks here).
+PROGRAMS    := pvdesk Albumscope pvdisc
+
+release-configure: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
-	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+build: release-configure
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target $(PROGRAMS)
 
 run: build
 	@if [ -x $(RELEASE_DIR)/bin/pvdesk ]; then exec $(RELEASE_DIR)/bin/pvdesk; \
@@ -69,7 +77,8 @@ windows-gui-test: windows-gui test-build
 	@cd $(WINDOWS_GUI_DIR) && xvfb-run -a -s "-screen 0 1280x800x24" \
 	  ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
-bench: build
+bench: release-configure
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
 
 # Longer fuzzing of one target: make fuzz TARGET=fuzz_album SECONDS=300

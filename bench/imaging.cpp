@@ -1,7 +1,8 @@
 // Imaging on a 24-megapixel photo: JPEG decode (fresh, into a reused bitmap, DCT-scaled to fit a
 // view) and encode beside libjpeg-turbo's own djpeg and cjpeg, thumbnail, fine rotation, tone
-// table, and the peak memory of decode + thumbnail. Budget: a decode into a reused bitmap
-// within 1.1 x djpeg.
+// table, and the peak memory of decode + thumbnail. Budgets: a decode into a reused bitmap
+// within 1.1 x djpeg; an encode at quality 100 (into its file) within 1.1 x cjpeg's CPU time
+// (tool_cpu_ms) for the same pixels.
 // The photo is generated here: smooth shading, edges and grain, so JPEG works as on a photo.
 #include "imaging/edits.h"
 #include "imaging/jpegfile.h"

@@ -1,10 +1,20 @@
 // Albumscope with 24-megapixel photos (6000 x 4000): the next photo on screen when it was
-// decoded ahead, and a photo decoded and shown to fit a 1280 x 1024 view; and a disc of 2,000
-// photos in 20 albums opened to its first album, thumbnails drawn.
+// decoded ahead, and a photo decoded and shown to fit a 1280 x 1024 view; a disc of 2,000
+// photos in 20 albums opened to its first album, thumbnails drawn; and an album list of
+// 1,000,000 photos (49 MB) opened to its album of them, scrolled to its end.
 // Budgets: the next photo within 20 ms when prefetched; a photo shown to fit within 80 ms; the
-// first album of the large disc within 0.5 s.
+// first album of the large disc within 0.5 s; the million photos within 1 s, the window holding
+// at most 20 MB for them (rss_MB) and the whole program below 150 MB at its peak (peak_MB, run
+// alone: --benchmark_filter=Million).
+// Memory bound for any album list: the viewer keeps 4 bytes per photo and 8 per album of the
+// list, and the list view 4 bytes per photo of the album shown; texts are read as rows are
+// drawn. A list is at most 256 MB and a photo record at least 36 bytes, so no list makes the
+// viewer hold more than about 60 MB for it.
+#include <sys/resource.h>
+
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +28,7 @@
 
 #include "imaging/jpegfile.h"
 #include "model/albumlist.h"
+#include "model/bytes.h"
 #include "viewer/mainform.h"
 #include "widgets/imageview.h"
 
@@ -81,16 +92,15 @@ void BM_NextPhotoPrefetched(benchmark::State& state)
   form.resize(1280, 1024);
   form.show();
   QApplication::processEvents();
-  QListWidget& list = *form.FThumbList;
   for (auto _ : state) {
     state.PauseTiming();
     // The last photo has no next one to decode ahead: the album starts again untimed.
-    if (list.currentRow() + 1 == PhotoCount) list.setCurrentRow(0);
+    if (form.CurrentRow() + 1 == PhotoCount) form.SetCurrentRow(0);
     // Time enough for the decode ahead to finish, even on a busy machine.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const int next = list.currentRow() + 1;
+    const int next = form.CurrentRow() + 1;
     state.ResumeTiming();
-    list.setCurrentRow(next);
+    form.SetCurrentRow(next);
     form.FImgView->viewport()->repaint();
   }
 }
@@ -160,13 +170,79 @@ void BM_OpenDiscFirstAlbumOf2000Photos(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDiscFirstAlbumOf2000Photos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// One album of a million photos with short names, written a record at a time. Only the first
+// two have a picture (the one shown and the one decoded ahead) and none a thumbnail, so what is
+// measured is the list itself.
+struct TMillionDisc {
+  static constexpr int Photos = 1000000;
+  QTemporaryDir Dir;
+  std::string Root;
+
+  TMillionDisc() : Root(Dir.path().toStdString() + "/")
+  {
+    fs::create_directories(Root + "Images");
+    fs::create_directories(Root + "Thumbs");
+    const auto photo = [](int i) {
+      TPhoto record;
+      record.ImageFile = std::to_string(1000000 + i) + ".jpg";
+      record.Caption = "P" + std::to_string(i % 10);
+      TByteWriter out;
+      record.SaveToStream(out);
+      return out.Bytes();
+    };
+    TAlbum album;
+    album.Title = "Everything";
+    std::string head = album.ToBytes();
+    head.resize(head.size() - 4);  // the photo count follows below
+    TByteWriter count;
+    count.WriteI32(Photos);
+    const std::uint64_t record = head.size() + 4 + std::uint64_t(Photos) * photo(0).size();
+    TByteWriter start;
+    start.WriteI32(1);
+    start.WriteI64(std::int64_t(record));
+    for (int i = 0; i < 2; ++i) SaveJpeg(TBitmap32(64, 48), Root + "Images/" + std::to_string(1000000 + i) + ".jpg", 90);
+    std::ofstream out(Root + "Albums.dat", std::ios::binary);
+    out << start.Bytes() << head << count.Bytes();
+    for (int i = 0; i < Photos; ++i) out << photo(i);
+  }
+};
+
+long long ResidentBytes()
+{
+  long long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * 4096;
+}
+
+void BM_OpenMillionPhotos(benchmark::State& state)
+{
+  static TMillionDisc disc;
+  long long held = 0;
+  for (auto _ : state) {
+    const long long before = ResidentBytes();
+    viewer::TMainForm form(disc.Root);
+    form.resize(1280, 1024);
+    form.show();
+    QApplication::processEvents();
+    QScrollBar* bar = form.FThumbList->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    form.FThumbList->viewport()->repaint();
+    held = ResidentBytes() - before;
+    if (form.ThumbCount() != TMillionDisc::Photos) state.SkipWithError("the album is not shown whole");
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["rss_MB"] = double(held) / (1 << 20);
+  state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_OpenMillionPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Disc();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 
 #include "cdcreate/space.h"
 #include "widgets/storedtext.h"
@@ -13,6 +14,23 @@ namespace pv {
 namespace {
 
 const char* const AlbumMimeType = "application/x-pictorvale-cd-album";
+
+// A tree view measures its rows without the columns' widths, so a wrapped name would keep one
+// line: the delegate measures the name at its column's width.
+class TWrappingDelegate : public QStyledItemDelegate {
+public:
+  explicit TWrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), FView(view) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    QStyleOptionViewItem measured = option;
+    measured.rect = QRect(0, 0, FView->columnWidth(index.column()), option.fontMetrics.height());
+    return QStyledItemDelegate::sizeHint(measured, index);
+  }
+
+private:
+  QTreeView* FView;
+};
 
 } // namespace
 
@@ -26,6 +44,14 @@ TAlbumListBox::TAlbumListBox(QWidget* parent) : QTreeWidget(parent)
   // The name takes what the size column leaves, so both columns stay in view.
   header()->setSectionResizeMode(0, QHeaderView::Stretch);
   header()->resizeSection(1, 100);
+  // A long album name wraps onto more lines rather than being cut off; the rows are measured
+  // again whenever the name column changes width.
+  setWordWrap(true);
+  setUniformRowHeights(false);
+  setItemDelegate(new TWrappingDelegate(this));
+  connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (column == 0) scheduleDelayedItemsLayout();
+  });
   headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   setRootIsDecorated(false);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -39,6 +65,7 @@ void TAlbumListBox::AddAlbum(TAlbum* album)
 {
   auto* item = new QTreeWidgetItem(this);
   item->setText(0, StoredQText(album->Title));
+  item->setToolTip(0, item->text(0));
   item->setText(1, QString::fromStdString(MegabytesText(album->Sectors()) + " MB"));
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(album)));

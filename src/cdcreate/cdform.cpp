@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -120,14 +123,13 @@ void TCDForm::CreateControls()
   QFont bold = lblMessage->font();
   bold.setBold(true);
   lblMessage->setFont(bold);
-  QPalette red = lblMessage->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
-  lblMessage->setPalette(red);
   lblMessage->setTextFormat(Qt::PlainText);
   lblMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   edTitle = new QLineEdit;
   edTitle->setMaxLength(32);
+  // Room for a whole title of ordinary letters.
+  edTitle->setMinimumWidth(edTitle->fontMetrics().averageCharWidth() * 34 + 12);
   SetHint(edTitle, "Enter a title for the CD");
   cxTestBurn = new QCheckBox("&Test Write");
   SetHint(cxTestBurn, "Test writing to CD");
@@ -161,9 +163,11 @@ void TCDForm::CreateControls()
   auto* title = new QHBoxLayout;
   title->addWidget(new QLabel("Title for CD:"));
   title->addWidget(edTitle, 1);
-  title->addWidget(cxTestBurn);
-  title->addWidget(cxISOFile);
-  title->addWidget(cxFolder);
+  auto* choices = new QHBoxLayout;
+  choices->addWidget(cxTestBurn);
+  choices->addWidget(cxISOFile);
+  choices->addWidget(cxFolder);
+  choices->addStretch();
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(sbHelp);
   buttons->addStretch();
@@ -176,6 +180,7 @@ void TCDForm::CreateControls()
   main->addLayout(figures);
   main->addWidget(lblMessage);
   main->addLayout(title);
+  main->addLayout(choices);
   main->addLayout(buttons);
 
   FTimer.setInterval(1000);
@@ -184,18 +189,29 @@ void TCDForm::CreateControls()
   connect(btnRemoveAll, &QPushButton::clicked, this, &TCDForm::btnRemoveAllClick);
   connect(btnBurn, &QPushButton::clicked, this, &TCDForm::btnBurnClick);
   // An image file or a folder, not both; a folder wins over an image file forced by a missing writer.
+  // The button and the figures follow the target: a disc, an image file or a folder.
   connect(cxFolder, &QCheckBox::toggled, this, [this](bool on) {
     if (on && cxISOFile->isEnabled()) cxISOFile->setChecked(false);
+    btnBurn->setText(on ? "Create &Folder" : "&Write CD");
+    if (FActivated) UpdateSpaceLabels();
   });
   connect(cxISOFile, &QCheckBox::toggled, this, [this](bool on) {
     if (on) cxFolder->setChecked(false);
+    if (FActivated) UpdateSpaceLabels();
   });
   connect(btnAbort, &QPushButton::clicked, this, &TCDForm::btnAbortClick);
   connect(btnClose, &QPushButton::clicked, this, &TCDForm::reject);
   connect(sbHelp, &QToolButton::clicked, this, [this] { ShowHelpContents(this); });
-  for (TAlbumListBox* list : {LBAlbums, LBLayout})
+  for (TAlbumListBox* list : {LBAlbums, LBLayout}) {
     connect(list, &TAlbumListBox::ItemDropped, this,
             [this, list](TAlbumListBox* source, int row) { LBDragDrop(list, source, row); });
+    // A double click moves the album to the other list, as a drag there would.
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list](QTreeWidgetItem* item) {
+      if (!FBusy) MoveAlbum(list, item);
+    });
+  }
+  FDiscTimer.setInterval(1000);
+  connect(&FDiscTimer, &QTimer::timeout, this, &TCDForm::WatchForBlankDisc);
 
   TWindowPlacement placement;
   if (ReadWindowPlacement("CDWindow", placement) && placement.Width > 0 && placement.Height > 0) {
@@ -217,14 +233,14 @@ void TCDForm::FormCreate()
     cxISOFile->setEnabled(false);
   }
   FWriter.OnAdding = [this](const std::string& name) {
-    lblMessage->setText(QString::fromStdString("Adding " + name + " to CD layout"));
+    SetMessage(QString::fromStdString("Adding " + name + " to CD layout"));
     QCoreApplication::processEvents();
   };
   FWriter.OnFinalizing = [this] {
-    lblMessage->setText("Finalizing Track...");
+    SetMessage("Finalizing Track...");
     QCoreApplication::processEvents();
   };
-  FWriter.OnDone = [this](const std::string& text, bool) { BurnerWriteDone(text); };
+  FWriter.OnDone = [this](const std::string& text, bool failed) { BurnerWriteDone(text, failed); };
 }
 
 void TCDForm::FillAlbumList()
@@ -257,26 +273,22 @@ void TCDForm::FormActivate()
   const TPrefs prefs;
   if (!prefs.CDRDrive.empty()) {
     FBurner.SelectDriveLetter(prefs.CDRDrive[0]);
-    const int answer = Ask("Insert Blank CD",
-                           QString::fromStdString("Please place a blank CD into drive " + prefs.CDRDrive +
-                                                  "\nso that Pictorvale can determine\nthe amount of available "
-                                                  "space.\n\nIf you click Cancel here, a 650MB CD-R is assumed"),
-                           QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok && WaitForDisc() == TWaitResult::Ready) {
-      lblMessage->setText("Checking CD-R size...");
-      FCapacity = FBurner.GetFreeBlocks();
-      // Where the drive cannot simulate, a "test" would really write the disc.
-      if (!FBurner.CanTestWrite(FBurner.GetDiscType())) {
-        cxTestBurn->setChecked(false);
-        cxTestBurn->setEnabled(false);
-      }
-      // A closed or used disc has no free blocks; the figures alone would not tell why.
-      if (FCapacity == 0) lblMessage->setText(QString::fromStdString("The disc in drive " + prefs.CDRDrive + " is not blank."));
-      else lblMessage->clear();
-      FBurner.PreventAllowRemoval(true);
+    // A writable disc already in the drive is measured without a question.
+    int answer = QMessageBox::Ok;
+    bool measure = WritableDiscSectors() > 0;
+    if (!measure) {
+      answer = Ask("Insert Blank CD",
+                   QString::fromStdString("Please place a blank CD into drive " + prefs.CDRDrive +
+                                          "\nso that Pictorvale can determine\nthe amount of available "
+                                          "space.\n\nIf you click Cancel here, a 650MB CD-R is assumed"),
+                   QMessageBox::Ok | QMessageBox::Cancel);
+      measure = answer == QMessageBox::Ok && WaitForDisc() == TWaitResult::Ready;
+    }
+    if (measure) {
+      MeasureDisc(prefs.CDRDrive);
     } else {
       FCapacity = AssumedCapacity;
-      lblMessage->setText("Assuming 650 MB CD-R");
+      SetMessage("Assuming 650 MB CD-R");
       // Only a request to close the window ends the wait for the disc.
       if (answer == QMessageBox::Ok) QTimer::singleShot(0, this, &TCDForm::reject);
     }
@@ -288,16 +300,74 @@ void TCDForm::FormActivate()
       FCapacity = CapacityForMegabytes(static_cast<uint32_t>(size.Megabytes()));
     } else {
       FCapacity = AssumedCapacity;
-      lblMessage->setText("Assuming 650 MB CD-R");
+      SetMessage("Assuming 650 MB CD-R");
     }
   }
-  ShowCapacityBar();
   UpdateSpaceLabels();
+}
+
+void TCDForm::SetMessage(const QString& text, bool error)
+{
+  QPalette palette = lblMessage->palette();
+  palette.setColor(QPalette::WindowText, error ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
+  lblMessage->setPalette(palette);
+  lblMessage->setText(text);
+}
+
+uint32_t TCDForm::WritableDiscSectors()
+{
+  // A changed disc is reported once before the drive answers ready.
+  if (!FBurner.TestUnitReady(5000) && !FBurner.TestUnitReady(5000)) return 0;
+  return FBurner.GetFreeBlocks();
+}
+
+void TCDForm::MeasureDisc(const std::string& drive)
+{
+  SetMessage("Checking CD-R size...");
+  FCapacity = FBurner.GetFreeBlocks();
+  // Where the drive cannot simulate, a "test" would really write the disc.
+  const bool canTest = FBurner.CanTestWrite(FBurner.GetDiscType());
+  if (!canTest) cxTestBurn->setChecked(false);
+  cxTestBurn->setEnabled(canTest);
+  // A closed or used disc has no free blocks; the figures alone would not tell why.
+  if (FCapacity == 0) SetMessage(QString::fromStdString("The disc in drive " + drive + " is not blank."), true);
+  else lblMessage->clear();
+  FBurner.PreventAllowRemoval(true);
+}
+
+void TCDForm::WatchForBlankDisc()
+{
+  if (FBusy || FWaiting || !FBurner.TestUnitReady(5000)) return;
+  FDiscGone = false;
+  FDiscTimer.stop();
+  MeasureDisc(TPrefs().CDRDrive);
+  UpdateSpaceLabels();
+}
+
+bool TCDForm::ToImageFile() const
+{
+  return cxISOFile->isChecked() || cxFolder->isChecked();
+}
+
+std::string TCDForm::FolderTarget() const
+{
+  return FFolderTarget.empty() ? QDir::homePath().toStdString() : FFolderTarget;
+}
+
+int64_t TCDForm::FolderCapacity() const
+{
+  std::error_code error;
+  // A folder not made yet lies on the volume of the nearest one that exists.
+  std::filesystem::path folder = NativePath(FolderTarget());
+  while (!std::filesystem::exists(folder, error) && folder.has_parent_path() && folder.parent_path() != folder)
+    folder = folder.parent_path();
+  const std::filesystem::space_info space = std::filesystem::space(folder, error);
+  return error ? 0 : static_cast<int64_t>(space.available / SectorSize);
 }
 
 void TCDForm::ShowCapacityBar()
 {
-  FProgress->setMaximum(std::max(1, ClampToInt(FCapacity)));
+  FProgress->setMaximum(std::max(1, ClampToInt(cxFolder->isChecked() ? FolderCapacity() : FCapacity)));
 }
 
 TCDForm::TWaitResult TCDForm::WaitForDisc(int limitMs)
@@ -316,7 +386,7 @@ TCDForm::TWaitResult TCDForm::WaitForDisc(int limitMs)
       result = TWaitResult::TimedOut;
       break;
     }
-    lblMessage->setText("Waiting for CD to be ready...");
+    SetMessage("Waiting for CD to be ready...");
     Pause(500);
   }
   FWaiting = false;
@@ -330,7 +400,7 @@ bool TCDForm::OfferToBlank()
   if (Ask("Pictorvale", "The CD-RW is not blank. Erase it and write the new CD?", QMessageBox::Yes | QMessageBox::No) !=
       QMessageBox::Yes)
     return false;
-  lblMessage->setText("Erasing the CD-RW...");
+  SetMessage("Erasing the CD-RW...");
   FProgress->setMaximum(100);
   FProgress->setValue(0);
   const bool erased = FBurner.EraseDisc(false, [this](int percent) {
@@ -351,10 +421,22 @@ void TCDForm::UpdateSpaceLabels()
 {
   const std::vector<TAlbum*> layout = LBLayout->Albums();
   const int64_t used = LayoutSectors(FBaseSectors, {layout.begin(), layout.end()});
-  FProgress->setValue(std::min(ClampToInt(used), FProgress->maximum()));
+  // Without a disc to write to, the bar keeps showing how the last write ended.
+  const bool noDisc = FDiscGone && !ToImageFile();
+  if (!noDisc) {
+    ShowCapacityBar();
+    FProgress->setValue(std::min(ClampToInt(used), FProgress->maximum()));
+  }
   lblUsed->setText(QString::fromStdString(UsedText(used)));
-  lblAvailable->setText(QString::fromStdString(AvailableText(FCapacity, used)));
-  btnBurn->setEnabled(!layout.empty());
+  if (cxFolder->isChecked()) {
+    lblAvailable->setText(QString::fromStdString(AvailableText(FolderCapacity(), used)));
+    lblAvailable->setToolTip(QString::fromStdString("Free space in " + FolderTarget()));
+  } else {
+    lblAvailable->setText(noDisc ? QString("Available: none, the CD was ejected")
+                                 : QString::fromStdString(AvailableText(FCapacity, used)));
+    lblAvailable->setToolTip({});
+  }
+  btnBurn->setEnabled(!layout.empty() && !noDisc);
 }
 
 void TCDForm::LBDragDrop(TAlbumListBox* target, TAlbumListBox* source, int row)
@@ -370,6 +452,12 @@ void TCDForm::LBDragDrop(TAlbumListBox* target, TAlbumListBox* source, int row)
     UpdateSpaceLabels();
     return;
   }
+  MoveAlbum(source, item);
+}
+
+void TCDForm::MoveAlbum(TAlbumListBox* source, QTreeWidgetItem* item)
+{
+  TAlbumListBox* target = source == LBAlbums ? LBLayout : LBAlbums;
   target->AddAlbum(source->AlbumAt(source->indexOfTopLevelItem(item)));
   delete item;
   UpdateSpaceLabels();
@@ -420,15 +508,23 @@ void TCDForm::btnBurnClick()
   std::string isoFile;
   if (toFolder && !FFolderDialog) {
     // Made when first needed: a file dialog is slow to build, and most discs are no folders.
-    FFolderDialog = new QFileDialog(this, "Create Folder");
-    FFolderDialog->setAcceptMode(QFileDialog::AcceptSave);
-    FFolderDialog->setFileMode(QFileDialog::AnyFile);
+    // A folder chooser: the target is a new folder or an empty one, such as a USB stick's root.
+    FFolderDialog = new QFileDialog(this, "Choose an Empty Folder for the Disc's Files");
+    FFolderDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FFolderDialog->setFileMode(QFileDialog::Directory);
+    FFolderDialog->setOption(QFileDialog::ShowDirsOnly);
+    FFolderDialog->setDirectory(QString::fromStdString(FolderTarget()));
   }
   if (toImageFile) {
     QFileDialog* dialog = toFolder ? FFolderDialog : FSaveDialog;
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
     isoFile = dialog->selectedFiles().front().toStdString();
+    if (toFolder) {
+      FFolderTarget = isoFile;
+      UpdateSpaceLabels();
+    }
   }
+  FDiscWrite = !toImageFile;
   SetBusy(true);
   lblMessage->clear();  // the last write's result is over
   QCoreApplication::processEvents();
@@ -443,7 +539,7 @@ void TCDForm::btnBurnClick()
   const bool testWrite = cxTestBurn->isChecked();
   if (!toImageFile) {
     FWriter.SelectWriter(prefs.CDRDrive.empty() ? '\0' : prefs.CDRDrive[0], testWrite);
-    lblMessage->setText("Waiting for CD to be ready...");
+    SetMessage("Waiting for CD to be ready...");
     // The abort button is the way out of the waits; the window stays responsive in them.
     btnAbort->show();
     TWaitResult ready = WaitForDisc(10000);
@@ -466,7 +562,7 @@ void TCDForm::btnBurnClick()
       return;
     }
   }
-  lblMessage->setText("Preparing files for writing...");
+  SetMessage("Preparing files for writing...");
   lblMessage->repaint();
 
   const std::vector<TAlbum*> layout = LBLayout->Albums();
@@ -489,7 +585,7 @@ void TCDForm::btnBurnClick()
   FProgress->setMaximum(ClampToInt(toFolder ? SectorsFor(LayoutBytes(FBurner)) : FBurner.TotalSectors()));
   FProgress->setValue(0);
   btnAbort->show();
-  lblMessage->setText(toImageFile ? QString::fromStdString("Creating " + isoFile) : QString("Writing the CD"));
+  SetMessage(toImageFile ? QString::fromStdString("Creating " + isoFile) : QString("Writing the CD"));
   if (toFolder) {
     // Copied here; the window runs between the files, so the abort button stays alive.
     FWriter.WriteFolder(isoFile, [this](int64_t done, int64_t) {
@@ -512,19 +608,30 @@ void TCDForm::btnAbortClick()
   btnAbort->hide();
 }
 
-void TCDForm::BurnerWriteDone(const std::string& text)
+void TCDForm::BurnerWriteDone(const std::string& text, bool failed)
 {
+  // A folder is copied without the timer and has moved the bar itself.
+  const bool timed = FTimer.isActive();
   FTimer.stop();
-  FTimerTimer();
+  if (timed) FTimerTimer();
   QApplication::beep();
-  // Back to the disc's capacity, so the next layout shows its fill of the disc.
-  ShowCapacityBar();
-  FProgress->setValue(0);
   btnAbort->hide();
   SetBusy(false);
   QCoreApplication::processEvents();
-  lblMessage->setText(QString::fromStdString(text));
-  btnBurn->setEnabled(!LBLayout->Albums().empty());
+  SetMessage(QString::fromStdString(text), failed);
+  if (FDiscWrite) {
+    // The drive has ejected the disc: its room is no more, and the next write needs another.
+    FDiscGone = true;
+    FDiscTimer.start();
+  }
+  // A finished write leaves the bar full until the layout changes; a failed one shows the
+  // layout's fill again.
+  const int shown = FProgress->value(), maximum = FProgress->maximum();
+  UpdateSpaceLabels();
+  if (!failed && !FDiscGone) {
+    FProgress->setMaximum(maximum);
+    FProgress->setValue(shown);
+  }
 }
 
 void TCDForm::reject()
@@ -546,6 +653,7 @@ void TCDForm::done(int result)
 void TCDForm::FormClose()
 {
   FTimer.stop();
+  FDiscTimer.stop();
   const QRect normal = normalGeometry();
   WriteWindowPlacement("CDWindow", {normal.x(), normal.y(), normal.width(), normal.height(),
                                     isMaximized() ? 2 : isMinimized() ? 1 : 0});

@@ -18,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QToolButton;
+class QTreeWidgetItem;
 
 namespace pv {
 
@@ -80,7 +81,22 @@ private:
   void FormClose();
   void FillAlbumList();
   void FTimerTimer();
-  void BurnerWriteDone(const std::string& text);
+  void BurnerWriteDone(const std::string& text, bool failed);
+  // The status line: errors in red, everything else in the window's own colour.
+  void SetMessage(const QString& text, bool error = false);
+  // The free sectors of a writable disc in the drive; 0 when it holds none (no disc, or a
+  // closed one).
+  uint32_t WritableDiscSectors();
+  // The free sectors of the disc in the drive (drive: its text, "E:") become the capacity.
+  void MeasureDisc(const std::string& drive);
+  // While the last disc is out of the drive: measures the next disc once it is in.
+  void WatchForBlankDisc();
+  bool ToImageFile() const;
+  // The folder where "Create Folder" puts the disc's files, and the room there in sectors.
+  std::string FolderTarget() const;
+  int64_t FolderCapacity() const;
+  // The one album of the list moved to the end of the other list.
+  void MoveAlbum(TAlbumListBox* source, QTreeWidgetItem* item);
   // Busy from the click on "Write CD" until the write has ended or was given up.
   void SetBusy(bool busy);
   void RestoreIdleState();
@@ -103,6 +119,10 @@ private:
   uint32_t FCapacity = 0;
   bool FActivated = false;
   bool FBusy = false;
+  bool FDiscWrite = false;  // the last write went to the disc, which the drive then ejected
+  bool FDiscGone = false;   // and no disc has been measured since
+  QTimer FDiscTimer;
+  std::string FFolderTarget;  // the folder last chosen for "Create Folder"
   bool FWaiting = false;
   bool FStopWaiting = false;
   TQtDispatcher FDispatcher;

@@ -16,6 +16,8 @@
 #include <new>
 #include <system_error>
 
+#include <unistd.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -25,6 +27,9 @@
 namespace pv {
 
 namespace {
+
+// jpeg_write_marker takes no more.
+constexpr std::size_t MaxSegmentPayload = 0xFFFF - 2;
 
 // A hostile progressive file can make libjpeg spin through endless tiny scans.
 constexpr int MaxScans = 500;
@@ -268,12 +273,61 @@ struct TFileCloser {
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
-bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, unsigned char*& bytes, unsigned long& size,
-            const TBitmap32& bitmap, int quality)
+// The compressed bytes go into the file through one small buffer as they come: no copy of the
+// whole JPEG is made in memory, and no large buffer is mapped page by page.
+struct TFileDestination {
+  jpeg_destination_mgr Pub;
+  int Fd;
+  JOCTET* Buffer;
+  std::size_t Size;
+};
+
+constexpr std::size_t DestinationBufferSize = std::size_t(1) << 20;
+
+void WriteOut(j_compress_ptr cinfo, std::size_t bytes)
+{
+  auto* dest = reinterpret_cast<TFileDestination*>(cinfo->dest);
+  const JOCTET* data = dest->Buffer;
+  while (bytes > 0) {
+    const ssize_t n = ::write(dest->Fd, data, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(reinterpret_cast<j_common_ptr>(cinfo), std::strerror(n < 0 ? errno : ENOSPC));
+    data += n;
+    bytes -= std::size_t(n);
+  }
+  dest->Pub.next_output_byte = dest->Buffer;
+  dest->Pub.free_in_buffer = dest->Size;
+}
+
+void InitDestination(j_compress_ptr cinfo)
+{
+  auto* dest = reinterpret_cast<TFileDestination*>(cinfo->dest);
+  dest->Pub.next_output_byte = dest->Buffer;
+  dest->Pub.free_in_buffer = dest->Size;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo)
+{
+  WriteOut(cinfo, reinterpret_cast<TFileDestination*>(cinfo->dest)->Size);
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo)
+{
+  auto* dest = reinterpret_cast<TFileDestination*>(cinfo->dest);
+  WriteOut(cinfo, dest->Size - dest->Pub.free_in_buffer);
+}
+
+// Encodes bitmap into dest with the segments after the JFIF header.
+bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, TFileDestination& dest, const TBitmap32& bitmap, int quality,
+            const TJpegSegments& segments)
 {
   if (setjmp(err.Jump)) return false;
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &bytes, &size);
+  dest.Pub.init_destination = InitDestination;
+  dest.Pub.empty_output_buffer = EmptyOutputBuffer;
+  dest.Pub.term_destination = TermDestination;
+  cinfo.dest = &dest.Pub;
   cinfo.image_width = JDIMENSION(bitmap.Width());
   cinfo.image_height = JDIMENSION(bitmap.Height());
   cinfo.input_components = 4;
@@ -281,6 +335,10 @@ bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, unsigned char*& bytes, 
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  for (const TJpegSegment& segment : segments)
+    if (segment.Payload.size() <= MaxSegmentPayload)
+      jpeg_write_marker(&cinfo, segment.Marker, reinterpret_cast<const JOCTET*>(segment.Payload.data()),
+                        unsigned(segment.Payload.size()));
   const int height = bitmap.Height();
   auto** rows = static_cast<JSAMPROW*>(
       cinfo.mem->alloc_small(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, height * sizeof(JSAMPROW)));
@@ -290,6 +348,15 @@ bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, unsigned char*& bytes, 
     jpeg_write_scanlines(&cinfo, rows + cinfo.next_scanline, cinfo.image_height - cinfo.next_scanline);
   jpeg_finish_compress(&cinfo);
   return true;
+}
+
+// Renaming over a read-only file would succeed, so refuse it as writing into it would.
+void RefuseReadOnly(const std::string& fileName)
+{
+  std::error_code ec;
+  const auto perms = std::filesystem::status(NativePath(fileName), ec).permissions();
+  if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+    throw EImageError(fileName, "the file is read-only");
 }
 
 bool Transcode(jpeg_decompress_struct& in, jpeg_compress_struct& out, TErrorMgr& err, std::string_view jpeg,
@@ -373,11 +440,7 @@ TBitmap32 LoadJpegFromMemory(const void* data, std::size_t size, const std::stri
 
 void WriteJpegFile(const std::string& fileName, std::string_view bytes)
 {
-  // Renaming over a read-only file would succeed, so refuse it as writing into it would.
-  std::error_code ec;
-  const auto perms = std::filesystem::status(NativePath(fileName), ec).permissions();
-  if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
-    throw EImageError(fileName, "the file is read-only");
+  RefuseReadOnly(fileName);
   // The photo on disk is either the old one or the new one, even after a crash.
   if (!WriteFileAtomically(fileName, bytes)) throw EImageError(fileName, std::strerror(errno));
 }
@@ -385,19 +448,29 @@ void WriteJpegFile(const std::string& fileName, std::string_view bytes)
 void SaveJpeg(const TBitmap32& bitmap, const std::string& fileName, int quality, const TJpegSegments& keep)
 {
   if (bitmap.Empty()) throw EImageError(fileName, "cannot write an empty image");
+  RefuseReadOnly(fileName);
+  TJpegSegments metadata = keep;
+  SetPixelSize(metadata, bitmap.Width(), bitmap.Height());
+  // Written beside the target and renamed over it: the photo on disk is either the old one or
+  // the new one, even after a crash.
+  const std::string temp = TemporaryNameBeside(fileName);
+  const int fd = CreateNewFile(temp);
+  if (fd < 0) throw EImageError(fileName, std::strerror(errno));
+  const std::unique_ptr<JOCTET[]> buffer(new JOCTET[DestinationBufferSize]);
+  TFileDestination dest{{}, fd, buffer.get(), DestinationBufferSize};
   jpeg_compress_struct cinfo{};
   TErrorMgr err;
   InitErrors(err);
   cinfo.err = &err.Pub;
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  const bool ok = Encode(cinfo, err, bytes, size, bitmap, quality & 0xFF);
+  const bool encoded = Encode(cinfo, err, dest, bitmap, quality & 0xFF, metadata);
   jpeg_destroy_compress(&cinfo);
-  const std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
-  if (!ok) throw EImageError(fileName, err.Message);
-  TJpegSegments metadata = keep;
-  SetPixelSize(metadata, bitmap.Width(), bitmap.Height());
-  WriteJpegFile(fileName, WithSegments(std::string_view(reinterpret_cast<const char*>(bytes), size), metadata));
+  const bool flushed = encoded && FlushToDisk(fd);
+  const bool closed = ::close(fd) == 0;
+  if (flushed && closed && RenameOver(temp, fileName)) return;
+  // errno tells of the step that failed last; a successful close leaves it as it was.
+  const std::string cause = encoded ? std::strerror(errno) : err.Message;
+  UnlinkFile(temp);
+  throw EImageError(fileName, cause);
 }
 
 } // namespace pv

@@ -1,5 +1,7 @@
 #include "settings/prefsform.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -18,6 +20,27 @@
 
 namespace pv {
 
+namespace {
+
+// " VENDOR  PRODUCT         REV" (the entry from its ninth character: fixed fields of 8, 16
+// and 4 characters) as words: "VENDOR PRODUCT REV".
+std::string WriterDescription(const std::string& entryTail)
+{
+  const auto field = [&entryTail](size_t start, size_t length) {
+    if (start >= entryTail.size()) return std::string();
+    std::string text = entryTail.substr(start, length);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  std::string description;
+  for (const std::string& part : {field(1, 8), field(9, 16), field(25, 4), field(29, std::string::npos)})
+    if (!part.empty()) description += (description.empty() ? "" : " ") + part;
+  return description;
+}
+
+} // namespace
+
 TPrefsForm::TPrefsForm(QWidget* owner, TSCSIDevice* device, const std::string& defaultBase, TScanSources scanSources)
     : QDialog(owner), FDevice(device), FScanSources(std::move(scanSources))
 {
@@ -31,7 +54,6 @@ void TPrefsForm::CreateControls()
 {
   setWindowTitle("Pictorvale Application Settings");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(307, 221);
 
   lblScanner = new QLabel("Scanner:");
   cbxScanners = new QComboBox;
@@ -42,6 +64,7 @@ void TPrefsForm::CreateControls()
   lblCDDesc = new QLabel;
   lblCDDesc->setTextFormat(Qt::PlainText);
   lblCDDesc->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lblCDDesc->setMinimumHeight(lblCDDesc->fontMetrics().height());
   udQuality = new QSpinBox;
   udQuality->setRange(1, 10);
   udQuality->setValue(10);
@@ -77,25 +100,26 @@ void TPrefsForm::CreateControls()
   grid->addWidget(lblScanner, 0, 0);
   grid->addWidget(cbxScanners, 0, 1, 1, 2);
   grid->addWidget(lblCDR, 1, 0);
-  auto* writer = new QHBoxLayout;
-  writer->addWidget(cbxCDR);
-  writer->addWidget(lblCDDesc, 1);
-  grid->addLayout(writer, 1, 1, 1, 2);
+  grid->addWidget(cbxCDR, 1, 1, 1, 2);
+  // The writer's vendor, model and revision on a line of their own, so they show in full.
+  grid->addWidget(lblCDDesc, 2, 0, 1, 3);
   auto* quality = new QHBoxLayout;
   quality->addWidget(new QLabel("JPEG Image Quality:"));
   quality->addWidget(udQuality);
   quality->addStretch();
-  grid->addLayout(quality, 2, 0, 1, 3);
-  grid->addWidget(new QLabel("\"Base\" Storage Folder:"), 3, 0, 1, 2);
-  grid->addWidget(btnDirSelect, 3, 2);
-  grid->addWidget(edStorage, 4, 0, 1, 3);
+  grid->addLayout(quality, 3, 0, 1, 3);
+  grid->addWidget(new QLabel("\"Base\" Storage Folder:"), 4, 0, 1, 2);
+  grid->addWidget(btnDirSelect, 4, 2);
+  grid->addWidget(edStorage, 5, 0, 1, 3);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(sbHelp);
   buttons->addStretch();
   buttons->addWidget(btnOk);
   buttons->addWidget(btnCancel);
-  grid->addLayout(buttons, 5, 0, 1, 3);
+  grid->addLayout(buttons, 6, 0, 1, 3);
   grid->setColumnStretch(1, 1);
+  // The classic 307 x 221, grown where the fonts need more.
+  setFixedSize(std::max(307, sizeHint().width()), std::max(221, sizeHint().height()));
 
   connect(cbxCDR, &QComboBox::currentIndexChanged, this, &TPrefsForm::cbxCDRChange);
   connect(cbxScanners, &QComboBox::currentIndexChanged, this,
@@ -138,7 +162,7 @@ void TPrefsForm::FormCreate(const std::string& defaultBase)
     const std::string drive = DriveTextOf(entry);
     const QSignalBlocker quiet(cbxCDR);
     cbxCDR->addItem(QString::fromStdString(drive));
-    FCDDescriptions.push_back(entry.size() > 8 ? entry.substr(8) : std::string());
+    FCDDescriptions.push_back(drive + " " + WriterDescription(entry.size() > 8 ? entry.substr(8) : std::string()));
     if (drive == FPrefs->CDRDrive) chosen = cbxCDR->count() - 1;
   }
   if (cbxCDR->count() == 0) {
@@ -156,9 +180,13 @@ void TPrefsForm::FormCreate(const std::string& defaultBase)
 void TPrefsForm::cbxCDRChange()
 {
   const int index = cbxCDR->currentIndex();
-  lblCDDesc->setText(index >= 0 && index < static_cast<int>(FCDDescriptions.size())
-                         ? QString::fromStdString(FCDDescriptions[static_cast<size_t>(index)])
-                         : QString());
+  const QString description = index >= 0 && index < static_cast<int>(FCDDescriptions.size())
+                                  ? QString::fromStdString(FCDDescriptions[static_cast<size_t>(index)])
+                                  : QString();
+  // Too long for the line (large fonts): the middle gives way, the whole text is in the tooltip.
+  const int room = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+  lblCDDesc->setText(lblCDDesc->fontMetrics().elidedText(description, Qt::ElideMiddle, room));
+  lblCDDesc->setToolTip(description);
 }
 
 void TPrefsForm::showEvent(QShowEvent* event)

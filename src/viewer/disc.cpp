@@ -8,8 +8,6 @@
 #include <system_error>
 
 #include "imaging/jpegfile.h"
-#include "model/albumlist.h"
-#include "model/bytes.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
 
@@ -59,35 +57,6 @@ bool ReadDiscTitle(const std::string& rootDir, std::string& title)
   bytes.resize(std::size_t(in.gcount()));
   title = bytes.substr(0, bytes.find_first_of("\r\n"));
   return true;
-}
-
-TDiscAlbums LoadDiscAlbums(const std::string& rootDir)
-{
-  TDiscAlbums result;
-  const std::string path = FindInFolder(rootDir, "Albums.dat");
-  std::error_code error;
-  const auto size = std::filesystem::file_size(NativePath(path), error);
-  if (error) {
-    result.Error = "Cannot open the album list " + Quoted(path) + ": " + error.message() + ".";
-    return result;
-  }
-  if (size > MaxAlbumListBytes) {
-    result.Error = "The album list " + Quoted(path) + " is too large to be an album list.";
-    return result;
-  }
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    result.Error = "Cannot read the album list " + Quoted(path) + ".";
-    return result;
-  }
-  result.Albums = ParseAlbumList(bytes);
-  // The parser stops quietly at the first count, length or record that does not fit.
-  int32_t count = -1;
-  TByteReader(bytes).ReadI32(count);
-  if (count < 0 || result.Albums.size() != std::size_t(count))
-    result.Error = "The album list " + Quoted(path) + " is damaged: " + std::to_string(result.Albums.size()) +
-                   " of " + (count < 0 ? std::string("its") : std::to_string(count)) + " albums could be read.";
-  return result;
 }
 
 std::string DiscImagePath(const std::string& rootDir, std::string_view imageFile)

@@ -7,24 +7,12 @@
 
 #include "imaging/bitmap32.h"
 #include "imaging/jpegfile.h"
-#include "model/album.h"
 
 namespace pv::viewer {
-
-// A larger album list is not read at all rather than held in memory.
-inline constexpr std::size_t MaxAlbumListBytes = std::size_t(256) << 20;
 
 // First line of rootDir/title.txt, up to the first line break; false when there is no such file
 // or it cannot be read.
 bool ReadDiscTitle(const std::string& rootDir, std::string& title);
-
-struct TDiscAlbums {
-  TAlbumList Albums;  // every album read, in file order
-  std::string Error;  // empty when the whole list was read; otherwise says why and names the file
-};
-
-// rootDir/Albums.dat. The albums read before a failure are kept.
-TDiscAlbums LoadDiscAlbums(const std::string& rootDir);
 
 // folder/name, or the entry of folder whose name differs from it only in letter case (a disc
 // read without Joliet, or made elsewhere, holds ALBUMS.DAT, IMAGES or images); folder/name when

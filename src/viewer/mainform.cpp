@@ -10,7 +10,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -35,6 +35,7 @@
 #include "widgets/halve.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/keys.h"
 #include "widgets/messagetext.h"
 #include "widgets/programicons.h"
 #include "widgets/storedtext.h"
@@ -45,19 +46,28 @@ namespace {
 
 constexpr int ThumbColumnWidth = 158;
 constexpr int ThumbItemHeight = 115;
+// The caption box shows two lines; laying out a caption of thousands of characters whole would
+// stall the window for seconds, for text nobody could see.
+constexpr qsizetype MaxCaptionChars = 500;
+
+QString CaptionText(const std::string& stored)
+{
+  QString text = StoredQText(stored);
+  if (text.size() <= MaxCaptionChars) return text;
+  text.truncate(text.at(MaxCaptionChars - 1).isHighSurrogate() ? MaxCaptionChars - 1 : MaxCaptionChars);
+  return text + QChar(0x2026);
+}
 
 // Each row shows its thumbnail at its own size, centred, on navy when selected.
 class TThumbListDelegate : public QStyledItemDelegate {
 public:
-  TThumbListDelegate(const std::vector<std::unique_ptr<TThumbObj>>& thumbs, QObject* parent)
-      : QStyledItemDelegate(parent), FThumbs(thumbs) {}
+  TThumbListDelegate(TMainForm& form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
     const QRect rect = option.rect;
     painter->fillRect(rect, option.state & QStyle::State_Selected ? QColor(0, 0, 128) : QColor(Qt::white));
-    if (index.row() < 0 || std::size_t(index.row()) >= FThumbs.size()) return;
-    const TBitmap32& thumb = FThumbs[std::size_t(index.row())]->Thumb();
+    const TBitmap32& thumb = FForm.Thumb(index.row());
     if (thumb.Empty()) return;
     const int left = rect.width() / 2 + rect.left() - thumb.Width() / 2;
     const int top = rect.height() / 2 + rect.top() - thumb.Height() / 2;
@@ -73,7 +83,7 @@ public:
   }
 
 private:
-  const std::vector<std::unique_ptr<TThumbObj>>& FThumbs;
+  TMainForm& FForm;
 };
 
 QToolButton* SpeedButton(const QString& text, const QString& hint, const char* icon)
@@ -101,21 +111,34 @@ TMainForm::TMainForm(const std::string& rootDir, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
-  // The list repaints from FThumbs until it is gone; empty it while they still exist.
+  // The list draws from FDisc and FThumbCache until it is gone; empty it while they exist.
   ClearThumbList();
 }
 
 void TMainForm::CreateActions()
 {
   FileSave = new QAction("Save Image As...", this);
-  FileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  FileSave->setShortcuts(QKeySequence::Save);
   FileExit = new QAction("E&xit", this);
-  FileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+  // Ctrl+Q everywhere: the platform's own Quit key is missing on some, and Ctrl+X is Cut.
+  FileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   ImageFullSize = new QAction("Original &Size", this);
   ImageFitWidth = new QAction("Fit to &Width", this);
   ImageFitHeight = new QAction("Fit to &Height", this);
+  ImageZoomIn = new QAction("Zoom &In", this);
+  ImageZoomIn->setShortcuts(QKeySequence::ZoomIn);
+  ImageZoomOut = new QAction("Zoom &Out", this);
+  ImageZoomOut->setShortcuts(QKeySequence::ZoomOut);
+  ViewFullScreen = new QAction("&Full Screen", this);
+  ViewFullScreen->setCheckable(true);
+  ViewFullScreen->setShortcuts(FullScreenKeys());
   connect(FileSave, &QAction::triggered, this, &TMainForm::FileSaveClick);
   connect(FileExit, &QAction::triggered, this, &QWidget::close);
+  connect(ImageZoomIn, &QAction::triggered, this, [this] { TrackBar1->triggerAction(QSlider::SliderSingleStepAdd); });
+  connect(ImageZoomOut, &QAction::triggered, this, [this] { TrackBar1->triggerAction(QSlider::SliderSingleStepSub); });
+  connect(ViewFullScreen, &QAction::toggled, this, [this](bool on) {
+    setWindowState(on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+  });
   // The menu items run the handlers without pressing the speed buttons.
   connect(ImageFullSize, &QAction::triggered, this, &TMainForm::sbOriginalClick);
   connect(ImageFitWidth, &QAction::triggered, this, &TMainForm::sbFitWidthClick);
@@ -129,7 +152,12 @@ void TMainForm::CreateLayout()
   top->setContentsMargins(4, 2, 4, 2);
   sbExit = SpeedButton("Exit", "Exit|End Photo Viewer Program", "exit");
   cbxAlbums = new QComboBox;
+  FAlbumRows = new TRowModel([this](int row) { return StoredQText(FDisc.AlbumTitle(row)); }, this);
+  cbxAlbums->setModel(FAlbumRows);
+  // Sized without measuring every title, which would read them all from the disc.
   cbxAlbums->setMinimumContentsLength(24);
+  cbxAlbums->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  if (auto* popup = qobject_cast<QListView*>(cbxAlbums->view())) popup->setUniformItemSizes(true);
   btnSlideShow = new QPushButton("Slide Show...");
   sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", "original-size");
   sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area", "fit-width");
@@ -176,6 +204,8 @@ void TMainForm::CreateLayout()
   auto* notes = new QVBoxLayout(Panel2);
   notes->setContentsMargins(2, 2, 2, 2);
   lblCaption = new QLabel;
+  // Every text from a disc is shown as typed: markup in a caption is never drawn or followed.
+  lblCaption->setTextFormat(Qt::PlainText);
   lblCaption->setWordWrap(true);
   lblCaption->setFixedHeight(2 * lblCaption->fontMetrics().lineSpacing() + 2);
   lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -186,9 +216,11 @@ void TMainForm::CreateLayout()
   notes->addWidget(lblCaption);
   notes->addWidget(new QLabel("Commentary:"));
   notes->addWidget(FCommentary, 1);
-  FThumbList = new QListWidget;
+  FThumbList = new QListView;
+  FPhotoRows = new TRowModel({}, this);
+  FThumbList->setModel(FPhotoRows);
   FThumbList->setUniformItemSizes(true);
-  FThumbList->setItemDelegate(new TThumbListDelegate(FThumbs, FThumbList));
+  FThumbList->setItemDelegate(new TThumbListDelegate(*this, FThumbList));
   left->addWidget(Panel2);
   left->addWidget(FThumbList, 1);
 
@@ -226,7 +258,7 @@ void TMainForm::CreateLayout()
   connect(sbFitHeight, &QToolButton::clicked, this, &TMainForm::sbFitHeightClick);
   connect(TrackBar1, &QSlider::valueChanged, this, &TMainForm::TrackBar1Change);
   connect(cxCenter, &QCheckBox::clicked, this, &TMainForm::cxCenterClick);
-  connect(FThumbList, &QListWidget::currentRowChanged, this, &TMainForm::FThumbViewClick);
+  connect(FThumbList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::FThumbViewClick);
 }
 
 void TMainForm::CreateMenus()
@@ -239,6 +271,11 @@ void TMainForm::CreateMenus()
   image->addAction(ImageFullSize);
   image->addAction(ImageFitWidth);
   image->addAction(ImageFitHeight);
+  image->addSeparator();
+  image->addAction(ImageZoomIn);
+  image->addAction(ImageZoomOut);
+  image->addSeparator();
+  image->addAction(ViewFullScreen);
 }
 
 void TMainForm::FormCreate(const std::string& rootDir)
@@ -258,17 +295,16 @@ void TMainForm::ReadDiscTitle()
 
 void TMainForm::LoadAlbumList()
 {
-  TDiscAlbums disc = LoadDiscAlbums(FRootDir);
-  FAlbums = std::move(disc.Albums);
+  const std::string error = FDisc.Open(FindInFolder(FRootDir, "Albums.dat"));
   {
     const QSignalBlocker blocker(cbxAlbums);
-    for (const auto& album : FAlbums) cbxAlbums->addItem(StoredQText(album->Title));
+    FAlbumRows->SetRowCount(FDisc.AlbumCount());
     cbxAlbums->setCurrentIndex(-1);
   }
   UpdateActions();
-  if (!disc.Error.empty()) {
+  if (!error.empty()) {
     // The albums read so far stay listed, but none is opened.
-    ShowError(disc.Error);
+    ShowError(error);
     return;
   }
   if (cbxAlbums->count() > 0) cbxAlbums->setCurrentIndex(0);
@@ -276,51 +312,69 @@ void TMainForm::LoadAlbumList()
 
 void TMainForm::ClearThumbList()
 {
-  const QSignalBlocker blocker(FThumbList);
-  FThumbList->clear();
-  FThumbs.clear();
+  const QSignalBlocker blocker(FThumbList->selectionModel());
+  FPhotoRows->SetRowCount(0);
 }
 
 void TMainForm::cbxAlbumsChange()
 {
   const int index = cbxAlbums->currentIndex();
-  if (index < 0 || std::size_t(index) >= FAlbums.size()) return;
+  if (index < 0 || index >= FDisc.AlbumCount()) return;
   const TBusyCursor busy;
   ClearThumbList();
-  FCurrentAlbum = FAlbums[std::size_t(index)].get();
-  const TProject& photos = FCurrentAlbum->Project;
-  for (int i = 0; i < photos.Count(); ++i) {
-    const TPhoto* photo = photos.Photo(i);
-    FThumbs.push_back(std::make_unique<TThumbObj>(photo, FRootDir, photo->ImageFile, FThumbCache));
-    FThumbList->addItem(StoredQText(photo->Caption));
+  FCurrentAlbum = index;
+  {
+    const QSignalBlocker blocker(FThumbList->selectionModel());
+    FPhotoRows->SetRowCount(FDisc.PhotoCount(index));
   }
   FImgView->SetBitmap(TBitmap32());
   lblCaption->clear();
   FCommentary->clear();
-  if (FThumbList->count() > 0) {
+  if (ThumbCount() > 0) {
     {
-      const QSignalBlocker blocker(FThumbList);
-      FThumbList->setCurrentRow(0);
+      const QSignalBlocker blocker(FThumbList->selectionModel());
+      SetCurrentRow(0);
     }
     FThumbViewClick();
   }
   UpdateActions();
 }
 
-const TPhoto* TMainForm::SelectedPhoto() const
+int TMainForm::ThumbCount() const { return FPhotoRows->rowCount(); }
+
+int TMainForm::CurrentRow() const { return FThumbList->currentIndex().row(); }
+
+void TMainForm::SetCurrentRow(int row) { FThumbList->setCurrentIndex(FPhotoRows->index(row)); }
+
+const TBitmap32& TMainForm::Thumb(int row)
 {
-  return FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow()) : nullptr;
+  static const TBitmap32 none;
+  if (FCurrentAlbum < 0 || row < 0 || row >= ThumbCount()) return none;
+  return FThumbCache.Get(FRootDir, FDisc.ImageFile(FDisc.FirstPhoto(FCurrentAlbum) + row));
+}
+
+int TMainForm::SelectedPhoto() const
+{
+  const int row = CurrentRow();
+  return FCurrentAlbum >= 0 && row >= 0 && row < ThumbCount() ? FDisc.FirstPhoto(FCurrentAlbum) + row : -1;
 }
 
 void TMainForm::FThumbViewClick()
 {
-  const TPhoto* photo = SelectedPhoto();
-  if (!photo) return;
+  const int selected = SelectedPhoto();
+  if (selected < 0) return;
   const TBusyCursor busy;
-  lblCaption->setText(StoredQText(photo->Caption));
-  FCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes())));
+  TPhotoRecord photo;
+  if (!FDisc.ReadPhoto(selected, photo)) {
+    FImgView->SetBitmap(TBitmap32());
+    UpdateActions();
+    ShowError("Cannot read the album list \"" + FDisc.Path() + "\" any more.");
+    return;
+  }
+  lblCaption->setText(CaptionText(photo.Caption));
+  FCommentary->setPlainText(QString::fromStdString(JoinLines(photo.Notes())));
   try {
-    TShownPhoto shown = FPrefetch.Take(photo->ImageFile, PhotoLoad(photo->ImageFile));
+    TShownPhoto shown = FPrefetch.Take(photo.ImageFile, PhotoLoad(photo.ImageFile));
     PrefetchNext(FImgView->ExchangeBitmap(std::move(shown.Bitmap), std::move(shown.Halvings)));
   } catch (const std::exception& error) {
     // An empty view rather than the previous photo under this photo's caption.
@@ -354,9 +408,10 @@ TPrefetch::TLoad TMainForm::PhotoLoad(const std::string& imageFile) const
 
 void TMainForm::PrefetchNext(TBitmap32 spare)
 {
-  const TPhoto* next = FCurrentAlbum ? FCurrentAlbum->Project.Photo(FThumbList->currentRow() + 1) : nullptr;
-  if (!next) return;
-  FPrefetch.Start(next->ImageFile, PhotoLoad(next->ImageFile), std::move(spare));
+  const int selected = SelectedPhoto();
+  if (selected < 0 || CurrentRow() + 1 >= ThumbCount()) return;
+  const std::string next = FDisc.ImageFile(selected + 1);
+  FPrefetch.Start(next, PhotoLoad(next), std::move(spare));
 }
 
 void TMainForm::TrackBar1Change()
@@ -405,29 +460,28 @@ void TMainForm::cxCenterClick() { FImgView->SetCentered(cxCenter->isChecked()); 
 
 void TMainForm::FileSaveClick()
 {
-  const TPhoto* photo = SelectedPhoto();
-  if (!photo) return;
+  const int selected = SelectedPhoto();
+  if (selected < 0) return;
   QFileDialog dialog(this, "Save Image As", QString(), "JPEG file (*.jpg)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("jpg");
-  dialog.selectFile(QString::fromStdString(BareName(photo->ImageFile)));
+  dialog.selectFile(QString::fromStdString(BareName(FDisc.ImageFile(selected))));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   SaveImageAs(dialog.selectedFiles().constFirst());
 }
 
 void TMainForm::SaveImageAs(const QString& chosen)
 {
-  const TPhoto* photo = SelectedPhoto();
-  if (!photo) return;
+  const int selected = SelectedPhoto();
+  if (selected < 0) return;
   const std::string target = JpegTargetName(chosen.toStdString());
   // The dialog asked about the name as typed; a changed extension may hit another file.
   if (target != chosen.toStdString() && FileExists(target) &&
-      QMessageBox::question(this, "Save Image As",
-                            MessageText(target + " already exists.\nDo you want to replace it?")) !=
-          QMessageBox::Yes)
+      ShowMessage(this, QMessageBox::Question, "Save Image As", target + " already exists.\nDo you want to replace it?",
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   try {
-    CopyImageFile(DiscImagePath(FRootDir, photo->ImageFile), target);
+    CopyImageFile(DiscImagePath(FRootDir, FDisc.ImageFile(selected)), target);
   } catch (const std::exception& error) {
     ShowError(error.what());
   }
@@ -435,21 +489,31 @@ void TMainForm::SaveImageAs(const QString& chosen)
 
 void TMainForm::btnSlideShowClick()
 {
-  if (!FCurrentAlbum) return;
-  TSlideShowForm form(this, FCurrentAlbum, FRootDir);
+  if (FCurrentAlbum < 0) return;
+  TSlideShowForm form(this, FDisc, FCurrentAlbum, FRootDir);
   form.setWindowState(Qt::WindowMaximized);
   form.exec();
 }
 
 void TMainForm::UpdateActions()
 {
-  btnSlideShow->setEnabled(FCurrentAlbum != nullptr);
-  FileSave->setEnabled(SelectedPhoto() != nullptr);
+  btnSlideShow->setEnabled(FCurrentAlbum >= 0);
+  FileSave->setEnabled(SelectedPhoto() >= 0);
 }
 
 void TMainForm::ShowError(const std::string& text)
 {
-  QMessageBox::critical(this, "Pictorvale Viewer", MessageText(text));
+  ShowMessage(this, QMessageBox::Critical, "Pictorvale Viewer", text);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+  // The window manager may leave full screen too; the menu item follows.
+  if (event->type() == QEvent::WindowStateChange) {
+    const QSignalBlocker blocker(ViewFullScreen);
+    ViewFullScreen->setChecked(isFullScreen());
+  }
+  QMainWindow::changeEvent(event);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

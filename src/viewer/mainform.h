@@ -2,23 +2,21 @@
 // TMainForm: Albumscope's window. An album chooser and the zoom controls on top, the photo's
 // caption, notes and the album's thumbnails on the left, the full image in the centre.
 #include <array>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <QMainWindow>
 #include <QPoint>
 
-#include "model/album.h"
+#include "viewer/albumindex.h"
 #include "viewer/prefetch.h"
+#include "viewer/rowmodel.h"
 #include "viewer/thumbcache.h"
-#include "viewer/thumbobj.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -51,11 +49,18 @@ public:
 
   const std::string& RootDir() const { return FRootDir; }
   const std::string& DiscTitle() const { return FTitle; }
-  const TAlbum* CurrentAlbum() const { return FCurrentAlbum; }
-  const TAlbumList& Albums() const { return FAlbums; }
-  const std::vector<std::unique_ptr<TThumbObj>>& ThumbList() const { return FThumbs; }
+  const TAlbumIndex& Disc() const { return FDisc; }
+  // Index of the album shown, -1 while none is.
+  int CurrentAlbum() const { return FCurrentAlbum; }
+  // Rows of FThumbList, one per photo of the album shown.
+  int ThumbCount() const;
+  int CurrentRow() const;
+  void SetCurrentRow(int row);
+  // The thumbnail drawn in a row; empty when it is missing or unreadable.
+  const TBitmap32& Thumb(int row);
   const TThumbCache& ThumbCache() const { return FThumbCache; }
-  const TPhoto* SelectedPhoto() const;
+  // The disc-wide number of the photo selected in FThumbList, -1 for none.
+  int SelectedPhoto() const;
 
   QToolButton* sbExit;
   QComboBox* cbxAlbums;
@@ -68,7 +73,7 @@ public:
   QCheckBox* cxCenter;
   QLabel* lblCaption;
   QPlainTextEdit* FCommentary;
-  QListWidget* FThumbList;
+  QListView* FThumbList;
   TImageView* FImgView;
   std::array<QLabel*, 2> FStatusPanels;
 
@@ -77,9 +82,13 @@ public:
   QAction* ImageFullSize;
   QAction* ImageFitWidth;
   QAction* ImageFitHeight;
+  QAction* ImageZoomIn;
+  QAction* ImageZoomOut;
+  QAction* ViewFullScreen;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void CreateActions();
@@ -101,12 +110,14 @@ private:
   bool FPanning = false;
   QPoint FPanPoint;
   std::string FRootDir;
-  const TAlbum* FCurrentAlbum = nullptr;
+  int FCurrentAlbum = -1;
   std::string FTitle;
-  TAlbumList FAlbums;
-  // Parallel to the rows of FThumbList, which draws from them as the rows come into view.
+  // Where every album and photo lies in Albums.dat; the lists read their rows from it as they
+  // draw them.
+  TAlbumIndex FDisc;
+  TRowModel* FAlbumRows;
+  TRowModel* FPhotoRows;
   TThumbCache FThumbCache;
-  std::vector<std::unique_ptr<TThumbObj>> FThumbs;
   // The next photo, decoded while this one shows.
   TPrefetch FPrefetch;
 };

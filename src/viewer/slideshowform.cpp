@@ -16,17 +16,18 @@
 #include "viewer/disc.h"
 #include "viewer/zoom.h"
 #include "widgets/imageview.h"
+#include "widgets/messagetext.h"
 #include "widgets/storedtext.h"
 
 namespace pv::viewer {
 
-TSlideShowForm::TSlideShowForm(QWidget* owner, const TAlbum* album, const std::string& rootDir)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FAlbum(album),
+TSlideShowForm::TSlideShowForm(QWidget* owner, const TAlbumIndex& disc, int album, const std::string& rootDir)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FDisc(disc), FAlbum(album),
       FRootDir(WithSeparator(rootDir))
 {
   setMinimumSize(580, 400);
   CreateLayout();
-  setWindowTitle(StoredQText(FAlbum->Title).trimmed() + " Slide Show");
+  setWindowTitle(StoredQText(FDisc.AlbumTitle(FAlbum)).trimmed() + " Slide Show");
   // Closing in any way, Escape included, ends the show.
   connect(this, &QDialog::finished, FTimer, &QTimer::stop);
 }
@@ -36,7 +37,11 @@ void TSlideShowForm::CreateLayout()
   auto* Panel2 = new QWidget;
   Panel2->setFixedHeight(41);
   auto* top = new QHBoxLayout(Panel2);
+  // Texts from the disc are shown as typed, and a long one is cut off rather than widening the
+  // window past the screen.
   lblCaption = new QLabel;
+  lblCaption->setTextFormat(Qt::PlainText);
+  lblCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QFont bold = lblCaption->font();
   bold.setBold(true);
   lblCaption->setFont(bold);
@@ -44,6 +49,7 @@ void TSlideShowForm::CreateLayout()
   lblImageCount->setStyleSheet("color: blue");
   lblImageCount->hide();
   lblError = new QLabel;
+  lblError->setTextFormat(Qt::PlainText);
   lblError->setStyleSheet("color: red");
   lblError->hide();
   top->addWidget(lblCaption, 1);
@@ -102,7 +108,7 @@ void TSlideShowForm::CreateLayout()
 void TSlideShowForm::btnStartShowClick()
 {
   if (!FRunning) {
-    if (FAlbum->Project.Count() == 0) return;
+    if (FDisc.PhotoCount(FAlbum) == 0) return;
     FTimer->setInterval(udInterval->value() * 1000);
     btnStartShow->setText("Stop Slide Show");
     FRunning = true;
@@ -125,14 +131,17 @@ void TSlideShowForm::btnStartShowClick()
 
 void TSlideShowForm::FTimerTimer()
 {
-  const int count = FAlbum->Project.Count();
-  const TPhoto* photo = FAlbum->Project.Photo(FIndex);
-  if (!photo) return;
-  lblCaption->setText(StoredQText(photo->Caption));
-  edCommentary->setPlainText(QString::fromStdString(JoinLines(photo->Notes(), "\n")));
+  const int count = FDisc.PhotoCount(FAlbum);
+  if (FIndex < 0 || FIndex >= count) return;
+  const int first = FDisc.FirstPhoto(FAlbum);
+  TPhotoRecord photo;
+  // A record that can no longer be read shows as a photo without texts whose picture fails.
+  FDisc.ReadPhoto(first + FIndex, photo);
+  lblCaption->setText(StoredQText(photo.Caption));
+  edCommentary->setPlainText(QString::fromStdString(JoinLines(photo.Notes(), "\n")));
   lblImageCount->setText(QString("Image %1 of %2").arg(FIndex + 1).arg(count));
   FIndex = FIndex + 1 < count ? FIndex + 1 : 0;
-  ShowSlide(photo->ImageFile, FAlbum->Project.Photo(FIndex)->ImageFile);
+  ShowSlide(photo.ImageFile, FDisc.ImageFile(first + FIndex));
   lblImageCount->repaint();
 }
 
@@ -162,7 +171,7 @@ void TSlideShowForm::ShowSlide(const std::string& imageFile, const std::string& 
     // Shown beside the photo's caption until the next photo: a modal box per tick would pile
     // up while nobody answers it.
     FImgView->SetBitmap(TBitmap32());
-    lblError->setText(QString::fromStdString(error.what()));
+    lblError->setText(MessageText(error.what()));
     lblError->show();
   }
   FPrefetch.Start(key(nextFile), SlideLoad(nextFile), std::move(spare));

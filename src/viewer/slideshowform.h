@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "model/album.h"
+#include "viewer/albumindex.h"
 #include "viewer/prefetch.h"
 
 class QLabel;
@@ -22,8 +22,8 @@ namespace pv::viewer {
 class TSlideShowForm : public QDialog {
   Q_OBJECT
 public:
-  // album is not owned and must outlive the window.
-  TSlideShowForm(QWidget* owner, const TAlbum* album, const std::string& rootDir);
+  // Shows the photos of album (an index into disc, which must outlive the window).
+  TSlideShowForm(QWidget* owner, const TAlbumIndex& disc, int album, const std::string& rootDir);
 
   // Starts the show with the first photo, or stops it.
   void btnStartShowClick();
@@ -53,7 +53,8 @@ private:
   // Decodes imageFile at the scale the view shows it at.
   TPrefetch::TLoad SlideLoad(const std::string& imageFile) const;
 
-  const TAlbum* FAlbum;
+  const TAlbumIndex& FDisc;
+  int FAlbum;
   std::string FRootDir;
   int FIndex = 0;
   bool FRunning = false;

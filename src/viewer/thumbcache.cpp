@@ -5,6 +5,8 @@
 
 #include "imaging/jpegfile.h"
 #include "imaging/resample.h"
+#include "platform/files.h"
+#include "viewer/disc.h"
 
 namespace pv::viewer {
 
@@ -23,14 +25,16 @@ TBitmap32 Fitted(TBitmap32 thumb, TImageSize box)
 
 TThumbCache::TThumbCache(TImageSize box, std::size_t budgetBytes) : FBox(box), FBudget(budgetBytes) {}
 
-const TBitmap32& TThumbCache::Get(const std::string& path)
+const TBitmap32& TThumbCache::Get(const std::string& rootDir, std::string_view imageFile)
 {
-  if (const auto found = FEntries.find(path); found != FEntries.end()) {
+  // Photos of the same bare name share one thumbnail file.
+  const std::string key(BareName(imageFile));
+  if (const auto found = FEntries.find(key); found != FEntries.end()) {
     FAges.splice(FAges.begin(), FAges, found->second.Age);
     return found->second.Thumb;
   }
   TBitmap32 thumb;
-  if (!path.empty()) {
+  if (const std::string path = DiscThumbPath(rootDir, imageFile); !path.empty()) {
     ++FDecodes;
     try {
       LoadJpeg(path, thumb, FBox, MaxThumbPixels);
@@ -47,10 +51,10 @@ const TBitmap32& TThumbCache::Get(const std::string& path)
     FEntries.erase(oldest);
     FAges.pop_back();
   }
-  FAges.push_front(path);
+  FAges.push_front(key);
   FBytes += bytes;
   FPeakBytes = std::max(FPeakBytes, FBytes);
-  TEntry& entry = FEntries[path];
+  TEntry& entry = FEntries[key];
   entry.Thumb = std::move(thumb);
   entry.Age = FAges.begin();
   return entry.Thumb;

@@ -1,10 +1,11 @@
 #pragma once
 // The thumbnails of the disc as the list draws them: each file decoded once, at the size it is
-// drawn, however many photos name it; the least recently drawn are dropped beyond a budget, so
+// drawn, however many photos name it, and looked up on the disc only then; the least recently drawn are dropped beyond a budget, so
 // memory stays bounded whatever the album list holds.
 #include <cstddef>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "imaging/bitmap32.h"
@@ -20,9 +21,9 @@ public:
   // box: the largest size a thumbnail is drawn at; budgetBytes: the pixels held at most.
   explicit TThumbCache(TImageSize box, std::size_t budgetBytes = std::size_t(32) << 20);
 
-  // The thumbnail in path, fitted into the box; empty when it cannot be read. Valid until the
-  // next call.
-  const TBitmap32& Get(const std::string& path);
+  // The thumbnail of the photo whose image is imageFile on the disc at rootDir, fitted into the
+  // box; empty when it cannot be read. Valid until the next call.
+  const TBitmap32& Get(const std::string& rootDir, std::string_view imageFile);
   void Clear();
 
   int Decodes() const { return FDecodes; }

@@ -23,4 +23,12 @@ QString MessageText(std::string_view text)
   return lines.join('\n');
 }
 
+QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                        std::string_view text, QMessageBox::StandardButtons buttons)
+{
+  QMessageBox box(icon, caption, MessageText(text), buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 } // namespace pv

@@ -64,11 +64,18 @@ protected:
     prefs.Save();
   }
 
-  // Shows the window; answer handles the question of its first activation.
+  // Shows the window; answer handles the question of its first activation, which a window
+  // whose drive holds a writable disc does not ask (answer null).
   void Open(std::function<void(QWidget*)> answer, const std::string& viewer = {})
   {
     Form = std::make_unique<TCDForm>(nullptr, Burner, AlbumDir(), ImageDir(), ThumbDir(),
                                      viewer.empty() ? ViewerFile() : viewer);
+    if (!answer) {
+      Form->show();
+      // The first activation ends with the figures in megabytes.
+      ASSERT_TRUE(QTest::qWaitFor([this] { return Form->lblUsed->text().endsWith("MB"); }, 10000));
+      return;
+    }
     bool answered = false;
     AnswerNext([&answered, answer](QWidget* dialog) {
       answer(dialog);
@@ -110,6 +117,9 @@ protected:
   }
 
   std::string Message() const { return Form->lblMessage->text().toStdString(); }
+  // Errors stand out in red; results and progress do not.
+  bool MessageInRed() const { return Form->lblMessage->palette().color(QPalette::WindowText) == QColor(Qt::red); }
+  bool BarFull() const { return Form->FProgress->value() == Form->FProgress->maximum(); }
 
   static std::function<void(QWidget*)> SaveAs(const std::string& isoFile)
   {
@@ -215,6 +225,36 @@ TEST_F(CDForm, SpaceFollowsTheLayout)
   EXPECT_EQ(Titles(Form->LBLayout), (std::vector<std::string>{"Garden", "Holiday 2004", "Empty"}));
 }
 
+// At the window's first size a whole title fits its box, and a long album name shows in full
+// (on more lines); a double click moves an album to the other list.
+TEST_F(CDForm, WholeTextsShowAndADoubleClickMovesAnAlbum)
+{
+  const std::string longName = "Summer in the north, from Trondheim to the islands of Lofoten";
+  MakeAlbum(longName, {"p4.jpg"}, "d.alb", 3);
+  Open(SizeAnswer("650", true));
+  const QString title = "Grandmother's 80th birthday 2004";
+  ASSERT_EQ(title.size(), 32);
+  Form->edTitle->setText(title);
+  EXPECT_GE(Form->edTitle->contentsRect().width(), Form->edTitle->fontMetrics().horizontalAdvance(title));
+
+  QTreeWidgetItem* item = Form->LBAlbums->topLevelItem(3);
+  ASSERT_EQ(item->text(0).toStdString(), longName);
+  EXPECT_EQ(item->toolTip(0).toStdString(), longName);
+  const QFontMetrics metrics = Form->LBAlbums->fontMetrics();
+  const int column = Form->LBAlbums->columnWidth(0), text = metrics.horizontalAdvance(item->text(0));
+  ASSERT_GT(text, column);  // too long for one line here
+  QTest::qWait(50);
+  EXPECT_GE(Form->LBAlbums->visualItemRect(item).height(), 2 * metrics.height());
+
+  const QPoint centre = Form->LBAlbums->visualItemRect(item).center();
+  // A double click as the window system delivers it: a click, then the double click.
+  QTest::mouseClick(Form->LBAlbums->viewport(), Qt::LeftButton, {}, centre);
+  QTest::mouseDClick(Form->LBAlbums->viewport(), Qt::LeftButton, {}, centre);
+  EXPECT_EQ(Titles(Form->LBLayout), (std::vector<std::string>{longName}));
+  EXPECT_EQ(Titles(Form->LBAlbums), (std::vector<std::string>{"Holiday 2004", "Garden", "Empty"}));
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+}
+
 TEST_F(CDForm, TitlesWrittenOnWindowsShowDecoded)
 {
   MakeAlbum("Caf\xe9 M\xfcller", {}, "d.alb", 3);
@@ -229,9 +269,10 @@ TEST_F(CDForm, WritesAnImageFile)
   Form->btnCopyAll->click();
   const std::string iso = Scratch("cd.iso");
   EXPECT_EQ(Write(iso), "CD created.");
+  EXPECT_FALSE(MessageInRed());
   EXPECT_TRUE(Form->btnBurn->isEnabled());
   EXPECT_TRUE(Form->btnAbort->isHidden());
-  EXPECT_EQ(Form->FProgress->value(), 0);
+  EXPECT_TRUE(BarFull());
   EXPECT_TRUE(NoStagingLeft());
   const std::vector<std::string> paths = IsoPaths(iso);
   for (const char* path : {"/autorun.inf", "/title.txt", "/Albumscope", "/Albums.dat", "/Images/p1.jpg", "/Thumbs/p3.jpg"})
@@ -248,14 +289,35 @@ TEST_F(CDForm, CreatesAFolderInsteadOfAnImage)
   Open(SizeAnswer("650", true));  // no writer: the image file is forced, yet a folder wins
   Form->btnCopyAll->click();
   Form->cxFolder->setChecked(true);
+  EXPECT_EQ(Form->btnBurn->text(), "Create &Folder");
+  // An empty folder that is there already, as a USB stick's root is, taken from a folder chooser.
   const std::string folder = Scratch("stick");
-  EXPECT_EQ(Write(folder), "Folder created.");
+  fs::create_directory(folder);
+  AnswerNext([folder](QWidget* dialog) {
+    auto* chooser = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    chooser->selectFile(QString::fromStdString(folder));
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  EXPECT_EQ(Write(), "Folder created.");
+  EXPECT_FALSE(MessageInRed());
   for (const char* path : {"autorun.inf", "Albumscope", "Albums.dat", "Images/p1.jpg", "Thumbs/p3.jpg", "index.html",
                            "viewer/albums.js"})
     EXPECT_TRUE(fs::is_regular_file(folder + "/" + path)) << path;
   EXPECT_TRUE(NoStagingLeft());
-  EXPECT_EQ(Form->FProgress->value(), 0);
+  EXPECT_TRUE(BarFull());
   EXPECT_TRUE(Form->btnBurn->isEnabled());
+
+  // The room shown is the target's, not the disc's.
+  const double freeMB = double(fs::space(folder).available) / 1048576;
+  const double usedMB = Form->lblUsed->text().section(' ', 1, 1).toDouble();
+  EXPECT_NEAR(Form->lblAvailable->text().section(' ', 1, 1).toDouble(), freeMB - usedMB, 64);
+  Form->cxFolder->setChecked(false);
+  EXPECT_EQ(Form->btnBurn->text(), "&Write CD");
+  const std::vector<TAlbum*> layout = Form->LBLayout->Albums();
+  EXPECT_EQ(Form->lblAvailable->text().toStdString(),
+            AvailableText(650 * 512, LayoutSectors(Form->BaseSectors(), {layout.begin(), layout.end()})));
 }
 
 TEST_F(CDForm, CancelledSaveDialogChangesNothing)
@@ -274,45 +336,45 @@ TEST_F(CDForm, WritesADiscOnTheConfiguredWriter)
   TEmulatedPassThrough& drives = UseDrives("E:cd-r:" + Scratch("blank.disc"));
   ASSERT_TRUE(Burner.InitializeASPI(true));
   SetWriter("E:");
-  Open(Press(QMessageBox::Ok));
-  ASSERT_EQ(Asked.size(), 1u);
-  EXPECT_TRUE(Asked[0].starts_with("Insert Blank CD: Please place a blank CD into drive E:\nso that")) << Asked[0];
+  // A blank disc is in the drive: it is measured without a question.
+  Open(nullptr);
+  EXPECT_TRUE(Asked.empty());
   EXPECT_EQ(Form->Capacity(), CapacityOf(TEmulatedMedia::CDR) - 2);  // less the track's run-out
   EXPECT_FALSE(Form->cxISOFile->isChecked());
   EXPECT_TRUE(Form->cxISOFile->isEnabled());
 
   Form->btnCopyAll->click();
   EXPECT_EQ(Write(), "CD created.");
+  EXPECT_FALSE(MessageInRed());
   EXPECT_TRUE(NoStagingLeft());
   const std::vector<std::string> paths = IsoPaths(Scratch("blank.disc"));
   EXPECT_NE(std::find(paths.begin(), paths.end(), "/Albums.dat"), paths.end());
-  // The bar measures the disc again, not the image just written.
-  EXPECT_EQ(Form->FProgress->maximum(), static_cast<int>(Form->Capacity()));
+  // The finished disc was ejected: the bar shows the finished write, the window says the disc
+  // is out and writes no other until one is in.
+  EXPECT_TRUE(BarFull());
+  EXPECT_EQ(Form->lblAvailable->text(), "Available: none, the CD was ejected");
+  EXPECT_FALSE(Form->btnBurn->isEnabled());
+  Form->cxISOFile->setChecked(true);  // an image file needs no disc
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  Form->cxISOFile->setChecked(false);
+  EXPECT_FALSE(Form->btnBurn->isEnabled());
 
-  // The finished disc was ejected: the window waits for a disc without freezing, with the old
-  // result gone, then asks for one and gives up on Cancel.
-  bool sawWait = false;
-  QTimer::singleShot(1000, Form.get(), [this, &sawWait] {
-    EXPECT_EQ(Message(), "Waiting for CD to be ready...");
-    EXPECT_TRUE(Form->btnAbort->isVisible());
-    sawWait = true;
-  });
-  AnswerNext(Press(QMessageBox::Cancel));
-  EXPECT_EQ(Write(), "");
-  EXPECT_TRUE(sawWait);
-  EXPECT_EQ(Asked.back(), "Insert Blank CD: Make sure a blank CD-R is in the CD-R/RW drive.\nClick Ok to write");
-
-  // Back in the drive, the closed disc has no room left.
+  // Back in the drive, the closed disc is measured: it has no room left, and the window says why.
   drives.DriveOf('E')->CloseTray();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->btnBurn->isEnabled(); }, 10000));
+  EXPECT_EQ(Form->Capacity(), 0u);
+  EXPECT_EQ(Message(), "The disc in drive E: is not blank.");
+  EXPECT_TRUE(MessageInRed());
   AnswerNext(Press(QMessageBox::Ok));
   EXPECT_EQ(Write(), "");
   EXPECT_EQ(Asked.back(), "Layout Error: Not enough free space on CD!");
   EXPECT_TRUE(NoStagingLeft());
   EXPECT_TRUE(Burner.Root().Entries.empty());
 
-  // A new window says why the closed disc has no room, and its bar stays a bar.
+  // A new window asks for a blank disc, as the drive holds none; its bar stays a bar.
   Form.reset();
   Open(Press(QMessageBox::Ok));
+  EXPECT_TRUE(Asked.back().starts_with("Insert Blank CD: Please place a blank CD into drive E:\nso that")) << Asked.back();
   EXPECT_EQ(Form->Capacity(), 0u);
   EXPECT_EQ(Message(), "The disc in drive E: is not blank.");
   EXPECT_GT(Form->FProgress->maximum(), Form->FProgress->minimum());
@@ -323,7 +385,7 @@ TEST_F(CDForm, WrittenCDRWIsErasedOnlyWhenTheUserSaysYes)
   TEmulatedPassThrough& drives = UseDrives("E:cd-rw:" + Scratch("rw.disc"));
   ASSERT_TRUE(Burner.InitializeASPI(true));
   SetWriter("E:");
-  Open(Press(QMessageBox::Ok));
+  Open(nullptr);
   Form->btnCopyAll->click();
   Form->edTitle->setText("First");
   ASSERT_EQ(Write(), "CD created.");
@@ -333,6 +395,7 @@ TEST_F(CDForm, WrittenCDRWIsErasedOnlyWhenTheUserSaysYes)
   // No: the written disc stays as it is, and nothing is written.
   Form->edTitle->setText("Second");
   drives.DriveOf('E')->CloseTray();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->btnBurn->isEnabled(); }, 10000));
   AnswerNext(Press(QMessageBox::No));
   EXPECT_EQ(Write(), "");
   EXPECT_EQ(Asked.back(), "Pictorvale: The CD-RW is not blank. Erase it and write the new CD?");
@@ -362,7 +425,7 @@ TEST_F(CDForm, TestWriteBoxOnlyWhereTheDiscCanBeSimulated)
     ASSERT_TRUE(Burner.InitializeASPI(true));
     SetWriter("E:");
     Form.reset();
-    Open(Press(QMessageBox::Ok));
+    Open(nullptr);
     EXPECT_EQ(Form->cxTestBurn->isEnabled(), possible);
     EXPECT_FALSE(Form->cxTestBurn->isChecked());
   }
@@ -373,8 +436,10 @@ TEST_F(CDForm, BarShowsTheDiscAgainAfterAnImageWrite)
   Open(SizeAnswer("700", true));
   Form->btnCopyAll->click();
   EXPECT_EQ(Write(Scratch("cd.iso")), "CD created.");
-  EXPECT_EQ(Form->FProgress->maximum(), 700 * 512);
+  EXPECT_TRUE(BarFull());
+  // The next change of the layout shows its fill of the disc again.
   Form->btnRemoveAll->click();
+  EXPECT_EQ(Form->FProgress->maximum(), 700 * 512);
   EXPECT_EQ(Form->FProgress->value(), static_cast<int>(LayoutSectors(Form->BaseSectors(), {})));
 }
 
@@ -383,7 +448,7 @@ TEST_F(CDForm, AbortEndsTheDiscWrite)
   UseDrives("E:cd-r:" + Scratch("blank.disc"));
   ASSERT_TRUE(Burner.InitializeASPI(true));
   SetWriter("E:");
-  Open(Press(QMessageBox::Ok));
+  Open(nullptr);
   Form->btnCopyAll->click();
   // The write thread holds before its first block until the user has clicked "Abort Write".
   std::atomic<bool> clicked{false};
@@ -405,6 +470,7 @@ TEST_F(CDForm, AbortEndsTheDiscWrite)
   });
   clicker.start(5);
   EXPECT_EQ(Write(), "Error: OPERATION ABORTED BY USER");
+  EXPECT_TRUE(MessageInRed());
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(NoStagingLeft());
 }
@@ -416,10 +482,10 @@ TEST_F(CDForm, BarFollowsTheWriteAsItGoes)
   TEmulatedPassThrough& drives = UseDrives("E:cd-r:" + Scratch("blank.disc"));
   TEmulatedDrive& drive = *drives.DriveOf('E');
   drive.Faults.WriteSpeedX = 1;
-  drive.TimeScale = 1;  // a few seconds at 1x for this small disc
   ASSERT_TRUE(Burner.InitializeASPI(true));
   SetWriter("E:");
-  Open(Press(QMessageBox::Ok));
+  Open(nullptr);
+  drive.TimeScale = 1;  // a few seconds at 1x for this small disc
   Form->btnCopyAll->click();
   Form->edTitle->setText("Holiday 2004");
   Form->resize(760, 520);
@@ -441,7 +507,7 @@ TEST_F(CDForm, BarFollowsTheWriteAsItGoes)
 
 TEST_F(CDForm, DeclinedDiscAssumesACDR)
 {
-  UseDrives("E:cd-r:" + Scratch("blank.disc"));
+  UseDrives("E:cd-r:" + Scratch("blank.disc")).DriveOf('E')->OpenTray();
   ASSERT_TRUE(Burner.InitializeASPI(true));
   SetWriter("E:");
   Open(Press(QMessageBox::Cancel));

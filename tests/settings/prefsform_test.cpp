@@ -113,9 +113,11 @@ TEST_F(PrefsForm, WritersAreTheDrivesThatWriteCDR)
   Open(&Device);
   EXPECT_EQ(Items(Form->cbxCDR), (std::vector<std::string>{"E:", "F:"}));
   EXPECT_EQ(Form->cbxCDR->currentText(), "F:");
-  EXPECT_EQ(Form->lblCDDesc->text(), " BURNCO  WRITER TWO      3.00");
+  // Drive, vendor, model and revision as words, the whole text in view.
+  EXPECT_EQ(Form->lblCDDesc->text(), "F: BURNCO WRITER TWO 3.00");
+  EXPECT_LE(Form->lblCDDesc->fontMetrics().horizontalAdvance(Form->lblCDDesc->text()), Form->lblCDDesc->width());
   Form->cbxCDR->setCurrentIndex(0);
-  EXPECT_EQ(Form->lblCDDesc->text(), " BURNCO  WRITER ONE      2.00");
+  EXPECT_EQ(Form->lblCDDesc->text(), "E: BURNCO WRITER ONE 2.00");
   Form->btnOk->click();
   EXPECT_EQ(TPrefs().CDRDrive, "E:");
 
@@ -123,6 +125,16 @@ TEST_F(PrefsForm, WritersAreTheDrivesThatWriteCDR)
   Store([](TPrefs& prefs) { prefs.CDRDrive = "Z:"; });
   Open(&Device);
   EXPECT_EQ(Form->cbxCDR->currentText(), "E:");
+}
+
+// Fields that fill their whole width, as the emulated recorder's do, show apart and in full.
+TEST_F(PrefsForm, WriterDescriptionShowsInFull)
+{
+  UseDrives({{'Y', true, {0, 0, 3, 0}, 5, "PICTORVLEMULATED WRITER 1.0 ", WritesCDR}});
+  Open(&Device);
+  EXPECT_EQ(Form->lblCDDesc->text(), "Y: PICTORVL EMULATED WRITER 1.0");
+  EXPECT_EQ(Form->lblCDDesc->toolTip(), "Y: PICTORVL EMULATED WRITER 1.0");
+  EXPECT_LE(Form->lblCDDesc->fontMetrics().horizontalAdvance(Form->lblCDDesc->text()), Form->lblCDDesc->width());
 }
 
 TEST_F(PrefsForm, WithoutACDRWriterOkStoresNoWriter)

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include "model/storedtext.h"
 #include "platform/files.h"
+#include "viewer/albumindex.h"
 #include "viewer/disc.h"
 #include "viewer/savecopy.h"
 #include "viewer/zoom.h"
@@ -40,16 +42,47 @@ TEST_F(DiscTest, HugeTitleFileIsReadOnlyAsFarAsATitleGoes)
   EXPECT_LT(title.size(), std::size_t(1 << 20));
 }
 
-TEST_F(DiscTest, IntactAlbumListLoadsEveryAlbumInFileOrder)
+class AlbumIndexTest : public DiscTest {
+protected:
+  std::string Open() { return Index.Open(Root() + "Albums.dat"); }
+  std::string Caption(int photo) const
+  {
+    TPhotoRecord record;
+    EXPECT_TRUE(Index.ReadPhoto(photo, record)) << photo;
+    return record.Caption;
+  }
+  TAlbumIndex Index;
+};
+
+TEST_F(AlbumIndexTest, IntactAlbumListIndexesEveryAlbumAndPhotoInFileOrder)
 {
-  WriteDisc({{"Summer", {{"a.jpg", "A"}, {"b.jpg", "B"}}}, {"Empty", {}}, {"Winter", {{"c.jpg", "C"}}}});
-  const TDiscAlbums disc = LoadDiscAlbums(Root());
-  EXPECT_EQ(disc.Error, "");
-  ASSERT_EQ(disc.Albums.size(), 3u);
-  EXPECT_EQ(disc.Albums[0]->Title, "Summer");
-  EXPECT_EQ(disc.Albums[0]->Project.Count(), 2);
-  EXPECT_EQ(disc.Albums[1]->Project.Count(), 0);
-  EXPECT_EQ(disc.Albums[2]->Project.Photo(0)->Caption, "C");
+  WriteDisc({{"Summer", {{"a.jpg", "A", 160, 120, {"first", "second"}}, {"C:\\old\\b.jpg", "B"}}},
+             {"Empty", {}},
+             {"Winter", {{"c.jpg", "C"}}}});
+  EXPECT_EQ(Open(), "");
+  EXPECT_EQ(Index.Path(), Root() + "Albums.dat");
+  ASSERT_EQ(Index.AlbumCount(), 3);
+  EXPECT_EQ(Index.TotalPhotos(), 3);
+  EXPECT_EQ(Index.AlbumTitle(0), "Summer");
+  EXPECT_EQ(Index.AlbumTitle(2), "Winter");
+  struct Case { int Album, First, Count; };
+  for (const Case c : {Case{0, 0, 2}, Case{1, 2, 0}, Case{2, 2, 1}}) {
+    EXPECT_EQ(Index.FirstPhoto(c.Album), c.First) << c.Album;
+    EXPECT_EQ(Index.PhotoCount(c.Album), c.Count) << c.Album;
+  }
+  TPhotoRecord photo;
+  ASSERT_TRUE(Index.ReadPhoto(0, photo));
+  EXPECT_EQ(photo.ImageFile, "a.jpg");
+  EXPECT_EQ(photo.Caption, "A");
+  EXPECT_EQ(photo.Notes(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Index.ImageFile(1), "C:\\old\\b.jpg");
+  EXPECT_EQ(Caption(2), "C");
+
+  // Opening another list replaces the first.
+  WriteDisc({{"Only", {}}});
+  EXPECT_EQ(Open(), "");
+  EXPECT_EQ(Index.AlbumCount(), 1);
+  EXPECT_EQ(Index.TotalPhotos(), 0);
 }
 
 // Little-endian bytes of value.
@@ -60,14 +93,14 @@ std::string LE(uint64_t value, int size)
   return bytes;
 }
 
-TEST_F(DiscTest, DamagedAlbumListKeepsTheAlbumsBeforeTheDamageAndSaysSo)
+TEST_F(AlbumIndexTest, DamagedAlbumListKeepsTheAlbumsBeforeTheDamageAndSaysSo)
 {
   const std::string two = ListBytes({{"One", {{"a.jpg", "A"}}}, {"Two", {}}});
   const std::string oneRecord = ListBytes({{"One", {{"a.jpg", "A"}}}}).substr(4);
   struct Case {
     const char* Name;
     std::string Bytes;
-    std::size_t Kept;
+    int Kept;
   };
   const Case cases[] = {
       {"empty file", "", 0},
@@ -81,25 +114,89 @@ TEST_F(DiscTest, DamagedAlbumListKeepsTheAlbumsBeforeTheDamageAndSaysSo)
   };
   for (const Case& c : cases) {
     WriteFile("Albums.dat", c.Bytes);
-    const TDiscAlbums disc = LoadDiscAlbums(Root());
-    EXPECT_EQ(disc.Albums.size(), c.Kept) << c.Name;
-    EXPECT_NE(disc.Error.find(Root() + "Albums.dat"), std::string::npos) << c.Name << ": " << disc.Error;
+    const std::string error = Open();
+    EXPECT_EQ(Index.AlbumCount(), c.Kept) << c.Name;
+    EXPECT_NE(error.find(Root() + "Albums.dat"), std::string::npos) << c.Name << ": " << error;
   }
 }
 
-TEST_F(DiscTest, MissingAlbumListIsAnErrorNamingTheFile)
+// The index finds what the album list's own parser reads, whatever the bytes: every cut of a
+// list, and records whose lengths lie.
+TEST_F(AlbumIndexTest, IndexAgreesWithTheListParserOnCutAndHostileLists)
 {
-  const TDiscAlbums disc = LoadDiscAlbums(Root());
-  EXPECT_TRUE(disc.Albums.empty());
-  EXPECT_NE(disc.Error.find(Root() + "Albums.dat"), std::string::npos) << disc.Error;
+  const std::string list = ListBytes({{"One", {{"a.jpg", "A", 160, 120, {"note"}}, {"b.jpg", "B"}}},
+                                      {"Two", {{"c.jpg", "C"}}},
+                                      {"Three", {}}});
+  std::vector<std::string> lists;
+  for (std::size_t size = 0; size <= list.size(); ++size) lists.push_back(list.substr(0, size));
+  // A photo count far beyond the photos; notes longer than their record; a negative string length.
+  const std::string album = ListBytes({{"X", {{"x.jpg", "X"}}}}).substr(12);
+  const std::size_t nameAt = album.find("x.jpg") - 4, countAt = nameAt - 4;
+  const auto listOf = [](std::string record, std::size_t at, const std::string& bytes) {
+    record.replace(at, bytes.size(), bytes);
+    return LE(1, 4) + LE(record.size(), 8) + record;
+  };
+  lists.push_back(listOf(album, countAt, LE(0x7FFFFFFF, 4)));
+  lists.push_back(listOf(album, album.size() - 8, LE(uint64_t(1) << 40, 8)));  // notes past the record
+  lists.push_back(listOf(album, nameAt, LE(0xFFFFFFF0, 4)));
+  lists.push_back(listOf(album, nameAt, LE(0x7FFFFFF0, 4)));
+
+  for (const std::string& bytes : lists) {
+    WriteFile("Albums.dat", bytes);
+    Open();
+    const TAlbumList parsed = ParseAlbumList(bytes);
+    ASSERT_EQ(Index.AlbumCount(), int(parsed.size())) << bytes.size();
+    for (int a = 0; a < Index.AlbumCount(); ++a) {
+      const TProject& photos = parsed[std::size_t(a)]->Project;
+      EXPECT_EQ(Index.AlbumTitle(a), parsed[std::size_t(a)]->Title) << bytes.size();
+      ASSERT_EQ(Index.PhotoCount(a), photos.Count()) << bytes.size() << " album " << a;
+      for (int p = 0; p < photos.Count(); ++p) {
+        TPhotoRecord photo;
+        ASSERT_TRUE(Index.ReadPhoto(Index.FirstPhoto(a) + p, photo));
+        EXPECT_EQ(photo.ImageFile, photos.Photo(p)->ImageFile);
+        EXPECT_EQ(photo.Caption, photos.Photo(p)->Caption);
+        EXPECT_EQ(photo.NotesText, photos.Photo(p)->NotesText());
+      }
+    }
+  }
 }
 
-TEST_F(DiscTest, AlbumListOfNoAlbumsIsNoError)
+TEST_F(AlbumIndexTest, OverlongTextsAreCutAtACharacterBoundary)
+{
+  // "é" is two bytes: a cut at an odd length must not split one, or the text would read as
+  // Windows-1252.
+  const std::string caption = "a" + [] {
+    std::string text;
+    for (std::size_t i = 0; i < MaxShownCaption; i += 2) text += "\xC3\xA9";
+    return text;
+  }();
+  const std::vector<std::string> notes(MaxShownNotes / 1000 + 10, std::string(998, 'n'));
+  WriteDisc({{"Long", {{"a.jpg", caption, 160, 120, notes}, {"b.jpg", "after"}}}});
+  ASSERT_EQ(Open(), "");
+  TPhotoRecord photo;
+  ASSERT_TRUE(Index.ReadPhoto(0, photo));
+  EXPECT_LE(photo.Caption.size(), MaxShownCaption);
+  EXPECT_GT(photo.Caption.size(), MaxShownCaption - 4);
+  EXPECT_EQ(StoredTextUtf8(photo.Caption), photo.Caption);
+  EXPECT_EQ(photo.Caption, caption.substr(0, photo.Caption.size()));
+  EXPECT_LE(photo.NotesText.size(), MaxShownNotes);
+  EXPECT_GT(photo.NotesText.size(), MaxShownNotes - 4);
+  // The record after them is found in its place.
+  EXPECT_EQ(Caption(1), "after");
+}
+
+TEST_F(AlbumIndexTest, MissingAlbumListIsAnErrorNamingTheFile)
+{
+  const std::string error = Open();
+  EXPECT_EQ(Index.AlbumCount(), 0);
+  EXPECT_NE(error.find(Root() + "Albums.dat"), std::string::npos) << error;
+}
+
+TEST_F(AlbumIndexTest, AlbumListOfNoAlbumsIsNoError)
 {
   WriteFile("Albums.dat", LE(0, 4));
-  const TDiscAlbums disc = LoadDiscAlbums(Root());
-  EXPECT_TRUE(disc.Albums.empty());
-  EXPECT_EQ(disc.Error, "");
+  EXPECT_EQ(Open(), "");
+  EXPECT_EQ(Index.AlbumCount(), 0);
 }
 
 TEST_F(DiscTest, StoredNamesStayInsideTheirFolders)
@@ -125,7 +222,9 @@ TEST_F(DiscTest, FilesAreFoundInAnyLetterCaseButNeverOffTheDisc)
   std::string title;
   ASSERT_TRUE(ReadDiscTitle(Root(), title));
   EXPECT_EQ(title, "Holiday");
-  EXPECT_EQ(LoadDiscAlbums(Root()).Albums.size(), 1u);
+  TAlbumIndex index;
+  EXPECT_EQ(index.Open(FindInFolder(Root(), "Albums.dat")), "");
+  EXPECT_EQ(index.AlbumCount(), 1);
   EXPECT_EQ(DiscImagePath(Root(), "beach.jpg"), Root() + "IMAGES/BEACH.JPG");
   EXPECT_EQ(DiscThumbPath(Root(), "beach.jpg"), Root() + "thumbs/Beach.Jpg");
   // The exact name wins; a name found nowhere is the exact path, which then fails to open.

@@ -1,4 +1,5 @@
 // The viewer's main window over a disc folder made by the test.
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
@@ -6,7 +7,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMenu>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -48,11 +50,11 @@ TEST_F(ViewerTest, StartShowsTheFirstAlbumAndItsFirstPhoto)
   ASSERT_EQ(Form->cbxAlbums->count(), 2);
   EXPECT_EQ(Form->cbxAlbums->itemText(1), "Winter");
   EXPECT_EQ(Form->cbxAlbums->currentIndex(), 0);
-  EXPECT_EQ(Form->CurrentAlbum(), Form->Albums()[0].get());
+  EXPECT_EQ(Form->CurrentAlbum(), 0);
   EXPECT_TRUE(Form->btnSlideShow->isEnabled());
-  ASSERT_EQ(Form->FThumbList->count(), 2);
-  EXPECT_EQ(Form->ThumbList()[1]->Thumb().Width(), 120);
-  EXPECT_EQ(Form->FThumbList->currentRow(), 0);
+  ASSERT_EQ(Form->ThumbCount(), 2);
+  EXPECT_EQ(Form->Thumb(1).Width(), 120);
+  EXPECT_EQ(Form->CurrentRow(), 0);
   EXPECT_EQ(Text(Form->lblCaption), "Beach");
   EXPECT_EQ(Form->FImgView->Bitmap().Width(), 320);
   // The main window runs the note lines together; the memo wraps them.
@@ -66,7 +68,7 @@ TEST_F(ViewerTest, LandscapeFitsTheWidthPortraitAndSquareTheHeight)
   CreateForm();
   struct Case { int Row; QToolButton* Pressed; };
   for (const Case c : {Case{1, Form->sbFitHeight}, Case{0, Form->sbFitWidth}, Case{2, Form->sbFitHeight}}) {
-    Form->FThumbList->setCurrentRow(c.Row);
+    Form->SetCurrentRow(c.Row);
     EXPECT_TRUE(c.Pressed->isChecked()) << c.Row;
     // Small photos fit already and keep their own size.
     EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 1.0f) << c.Row;
@@ -93,7 +95,7 @@ TEST_F(ViewerTest, FitToWidthMovesTheZoomToTheNearestStep)
   EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 601.0f / 3000.0f);
 
   // More than ten times wider than the view: the smallest step, a little wider than the view.
-  Form->FThumbList->setCurrentRow(1);
+  Form->SetCurrentRow(1);
   Form->FImgView->resize(QSize(600, 400) + frame);
   EXPECT_EQ(Form->TrackBar1->value(), -100);
   EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 0.1f);
@@ -105,7 +107,7 @@ TEST_F(ViewerTest, FittedPhotosDoNotScroll)
   WriteDisc({{"Mixed", {{"wide.jpg", "Wide", 2000, 900}, {"tall.jpg", "Tall", 700, 1900}, {"long.jpg", "Long", 3000, 1400}}}});
   CreateForm();
   for (int row = 0; row < 3; ++row) {
-    Form->FThumbList->setCurrentRow(row);
+    Form->SetCurrentRow(row);
     QApplication::processEvents();
     EXPECT_EQ(Form->FImgView->horizontalScrollBar()->maximum(), 0) << row;
     EXPECT_EQ(Form->FImgView->verticalScrollBar()->maximum(), 0) << row;
@@ -157,10 +159,10 @@ TEST_F(ViewerTest, SwitchingAlbumsListsTheNewAlbumAndShowsItsFirstPhoto)
   WriteDisc(TwoAlbums);
   CreateForm();
   Form->cbxAlbums->setCurrentIndex(1);
-  EXPECT_EQ(Form->CurrentAlbum()->Title, "Winter");
-  ASSERT_EQ(Form->ThumbList().size(), 1u);
-  EXPECT_EQ(Form->ThumbList()[0]->Photo(), Form->Albums()[1]->Project.Photo(0));
-  EXPECT_EQ(Form->FThumbList->count(), 1);
+  EXPECT_EQ(Form->CurrentAlbum(), 1);
+  ASSERT_EQ(Form->ThumbCount(), 1u);
+  EXPECT_EQ(Form->SelectedPhoto(), Form->Disc().FirstPhoto(1));
+  EXPECT_EQ(Form->ThumbCount(), 1);
   EXPECT_EQ(Text(Form->lblCaption), "Snow");
   EXPECT_EQ(Form->FImgView->Bitmap().Width(), 200);
   EXPECT_EQ(Form->FCommentary->toPlainText(), "");
@@ -171,7 +173,7 @@ TEST_F(ViewerTest, AlbumWithoutPhotosShowsNothing)
   WriteDisc({{"Full", {{"a.jpg", "A", 160, 120, {"note"}}}}, {"Empty", {}}});
   CreateForm();
   Form->cbxAlbums->setCurrentIndex(1);
-  EXPECT_EQ(Form->FThumbList->count(), 0);
+  EXPECT_EQ(Form->ThumbCount(), 0);
   EXPECT_EQ(Text(Form->lblCaption), "");
   EXPECT_EQ(Form->FCommentary->toPlainText(), "");
   EXPECT_TRUE(Form->FImgView->Bitmap().Empty());
@@ -191,13 +193,13 @@ TEST_F(ViewerTest, DamagedAlbumListIsReportedOnceAndOpensNoAlbum)
   ASSERT_EQ(Form->cbxAlbums->count(), 1);
   EXPECT_EQ(Form->cbxAlbums->itemText(0), "Summer");
   EXPECT_EQ(Form->cbxAlbums->currentIndex(), -1);
-  EXPECT_EQ(Form->CurrentAlbum(), nullptr);
+  EXPECT_EQ(Form->CurrentAlbum(), -1);
   EXPECT_FALSE(Form->btnSlideShow->isEnabled());
-  EXPECT_EQ(Form->FThumbList->count(), 0);
+  EXPECT_EQ(Form->ThumbCount(), 0);
 
   // The album that was read can still be opened.
   Form->cbxAlbums->setCurrentIndex(0);
-  EXPECT_EQ(Form->FThumbList->count(), 2);
+  EXPECT_EQ(Form->ThumbCount(), 2);
   EXPECT_TRUE(Form->btnSlideShow->isEnabled());
   EXPECT_EQ(Boxes.size(), 1u);
 }
@@ -225,14 +227,14 @@ TEST_F(ViewerTest, BadThumbnailsLeaveEmptyEntriesAndTheRestOfTheAlbum)
   WriteFile("Thumbs/d.jpg", thumb.substr(0, thumb.size() / 3));  // cut off
 
   CreateForm();
-  ASSERT_EQ(Form->ThumbList().size(), 4u);
-  EXPECT_FALSE(Form->ThumbList()[0]->Thumb().Empty());
-  EXPECT_TRUE(Form->ThumbList()[1]->Thumb().Empty());
-  EXPECT_TRUE(Form->ThumbList()[2]->Thumb().Empty());
-  EXPECT_EQ(Form->FThumbList->count(), 4);
+  ASSERT_EQ(Form->ThumbCount(), 4u);
+  EXPECT_FALSE(Form->Thumb(0).Empty());
+  EXPECT_TRUE(Form->Thumb(1).Empty());
+  EXPECT_TRUE(Form->Thumb(2).Empty());
+  EXPECT_EQ(Form->ThumbCount(), 4);
   (void)Form->FThumbList->grab();  // paints every kind of entry
   // Their photos still show.
-  Form->FThumbList->setCurrentRow(2);
+  Form->SetCurrentRow(2);
   EXPECT_EQ(Text(Form->lblCaption), "C");
   EXPECT_FALSE(Form->FImgView->Bitmap().Empty());
 }
@@ -254,21 +256,48 @@ TEST_F(ViewerTest, BadImageIsReportedAndLeavesAnEmptyViewUnderItsCaption)
   struct Case { int Row; std::string Caption, Named; };
   for (const Case& c : {Case{1, "Missing", Root() + "Images/missing.jpg"}, Case{2, "Garbage", Root() + "Images/garbage.jpg"},
                         Case{3, "Dots", "\"..\""}, Case{4, "Outside", Root() + "Images/outside.jpg"}}) {
-    Form->FThumbList->setCurrentRow(0);
+    Form->SetCurrentRow(0);
     ASSERT_FALSE(Form->FImgView->Bitmap().Empty());
     Boxes.clear();
     AnswerBox();
-    Form->FThumbList->setCurrentRow(c.Row);
+    Form->SetCurrentRow(c.Row);
     ASSERT_EQ(Boxes.size(), 1u) << c.Caption;
     EXPECT_NE(Boxes[0].find(c.Named), std::string::npos) << Boxes[0];
     EXPECT_EQ(Text(Form->lblCaption), c.Caption);
     EXPECT_TRUE(Form->FImgView->Bitmap().Empty()) << c.Caption;
   }
   EXPECT_EQ(Form->FCommentary->toPlainText(), "");
-  Form->FThumbList->setCurrentRow(0);
+  Form->SetCurrentRow(0);
   AnswerBox();
-  Form->FThumbList->setCurrentRow(1);
+  Form->SetCurrentRow(1);
   EXPECT_EQ(Form->FCommentary->toPlainText(), "still shown");
+}
+
+// Texts on a disc that look like markup: each is shown as the characters it holds.
+const std::vector<std::string> MarkupTexts = {
+    "<b>bold</b>", "<a href=\"https://example.com\">link</a>", "<img src=\"/etc/hosts\">", "<script>alert(1)</script>",
+    "<i>" + std::string(100000, 'x') + "</i>"};
+
+TEST_F(ViewerTest, MarkupInCaptionsAndNamesIsShownAsTyped)
+{
+  TDiscAlbum album{"<b>Album</b>", {}};
+  for (const std::string& text : MarkupTexts) album.Photos.push_back({"p.jpg", text});
+  album.Photos.push_back({"<b>gone<b>.jpg", "Gone"});
+  WriteDisc({album});
+  fs::remove(Root() + "Images/<b>gone<b>.jpg");
+  CreateForm();
+  EXPECT_EQ(Form->cbxAlbums->itemText(0), "<b>Album</b>");
+  EXPECT_EQ(Form->lblCaption->textFormat(), Qt::PlainText);
+  for (int row = 0; row < int(MarkupTexts.size()); ++row) {
+    Form->SetCurrentRow(row);
+    const std::string& caption = MarkupTexts[std::size_t(row)];
+    // A caption longer than the box can show is cut, so it shows at once.
+    EXPECT_EQ(Text(Form->lblCaption), caption.size() < 500 ? caption : caption.substr(0, 500) + "\u2026") << row;
+  }
+  AnswerBox();
+  Form->SetCurrentRow(int(MarkupTexts.size()));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("<b>gone<b>.jpg"), std::string::npos) << Boxes[0];
 }
 
 TEST_F(ViewerTest, DraggingTheViewScrollsThePictureWithTheMouse)
@@ -311,6 +340,40 @@ TEST_F(ViewerTest, CenterImageBoxPlacesASmallPicture)
   EXPECT_EQ(Form->FImgView->ImageRect().topLeft(), QPointF(0, 0));
   Form->cxCenter->click();
   EXPECT_GT(Form->FImgView->ImageRect().top(), 0);
+}
+
+TEST_F(ViewerTest, KeysAsPeopleExpectThem)
+{
+  WriteDisc({{"Wide", {{"wide.jpg", "Wide", 3000, 100}}}});
+  CreateForm();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  // Every key is shown beside its entry in a menu.
+  for (QAction* action : {Form->FileSave, Form->FileExit, Form->ImageZoomIn, Form->ImageZoomOut, Form->ViewFullScreen}) {
+    EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+    const QList<QObject*> shownIn = action->associatedObjects();
+    EXPECT_TRUE(std::any_of(shownIn.begin(), shownIn.end(), [](QObject* at) { return qobject_cast<QMenu*>(at); }))
+        << action->text().toStdString();
+  }
+
+  const int position = Form->TrackBar1->value();
+  QTest::keySequence(Form.get(), QKeySequence(QKeySequence::ZoomIn));
+  EXPECT_EQ(Form->TrackBar1->value(), position + 10);
+  QTest::keySequence(Form.get(), QKeySequence(QKeySequence::ZoomOut));
+  QTest::keySequence(Form.get(), QKeySequence(QKeySequence::ZoomOut));
+  EXPECT_EQ(Form->TrackBar1->value(), position - 10);
+
+  QTest::keyClick(Form.get(), Qt::Key_F11);
+  EXPECT_TRUE(Form->isFullScreen());
+  EXPECT_TRUE(Form->ViewFullScreen->isChecked());
+  QTest::keyClick(Form.get(), Qt::Key_F11);
+  EXPECT_FALSE(Form->isFullScreen());
+
+  // Ctrl+X is Cut, not Exit; Ctrl+Q quits.
+  QTest::keyClick(Form.get(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_TRUE(Form->isVisible());
+  QTest::keyClick(Form.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(Form->isVisible());
 }
 
 class SaveImageTest : public ViewerTest {

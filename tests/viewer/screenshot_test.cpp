@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include <QImage>
-#include <QListWidget>
+#include <QListView>
 #include <QPixmap>
 
 #include "imaging/thumbfile.h"
@@ -66,7 +66,7 @@ TEST_F(ScreenshotTest, ViewerShowsAnAlbumOfADisc)
   QApplication::processEvents();
 
   EXPECT_EQ(Form->windowTitle(), "Holiday 2004");
-  EXPECT_EQ(Form->FThumbList->count(), 3);
+  EXPECT_EQ(Form->ThumbCount(), 3);
   EXPECT_EQ(Form->FImgView->Bitmap().Width(), 1200);
   const QImage shot = Form->grab().toImage();
   ASSERT_EQ(shot.size(), Form->size() * Form->devicePixelRatio());

@@ -19,8 +19,8 @@ protected:
   void Open(const TDiscAlbum& wanted)
   {
     WriteDisc({wanted});
-    Album = MakeAlbum(wanted);
-    Show = std::make_unique<TSlideShowForm>(nullptr, Album.get(), Root());
+    ASSERT_EQ(Disc.Open(Root() + "Albums.dat"), "");
+    Show = std::make_unique<TSlideShowForm>(nullptr, Disc, 0, Root());
     Show->resize(800, 600);
     Show->show();
   }
@@ -28,7 +28,7 @@ protected:
   std::string Caption() const { return Show->lblCaption->text().toStdString(); }
   std::string Count() const { return Show->lblImageCount->text().toStdString(); }
 
-  std::unique_ptr<TAlbum> Album;
+  TAlbumIndex Disc;
   std::unique_ptr<TSlideShowForm> Show;
 };
 
@@ -168,6 +168,24 @@ TEST_F(SlideShowTest, LargePhotosAreFittedToTheView)
   EXPECT_EQ(Show->FImgView->verticalScrollBar()->maximum(), 0);
   Show->FTimerTimer();
   EXPECT_FLOAT_EQ(Show->FImgView->Scale(), 1.0f);
+}
+
+TEST_F(SlideShowTest, MarkupInCaptionsAndNamesIsShownAsTyped)
+{
+  const std::string longCaption = "<b>" + std::string(100000, 'x') + "</b>";
+  Open({"<i>Album</i>", {{"p.jpg", "<img src=\"/etc/hosts\">"}, {"q.jpg", longCaption}, {"<b>bad<b>.jpg", "Bad"}}});
+  WriteFile("Images/<b>bad<b>.jpg", "no picture here");
+  EXPECT_EQ(Show->windowTitle(), "<i>Album</i> Slide Show");
+  Show->btnStartShow->click();
+  EXPECT_EQ(Caption(), "<img src=\"/etc/hosts\">");
+  EXPECT_EQ(Show->lblCaption->textFormat(), Qt::PlainText);
+  Show->FTimerTimer();
+  EXPECT_EQ(Caption(), longCaption);
+  // A long caption is cut off on screen; it never widens the window.
+  EXPECT_LT(Show->minimumSizeHint().width(), 1000);
+  Show->FTimerTimer();
+  EXPECT_EQ(Show->lblError->textFormat(), Qt::PlainText);
+  EXPECT_NE(Show->lblError->text().toStdString().find("<b>bad<b>.jpg"), std::string::npos);
 }
 
 TEST_F(SlideShowTest, CloseStopsTheTimer)

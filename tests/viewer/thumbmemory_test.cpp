@@ -2,7 +2,7 @@
 // once, at the size it is drawn, and its memory stays bounded however many entries there are.
 #include <sys/resource.h>
 
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 
 #include "viewer_fixture.h"
@@ -28,7 +28,7 @@ TEST_F(ViewerTest, OneLargeThumbnailNamedThousandsOfTimesStaysSmall)
   const long long before = PeakResidentBytes();
 
   CreateForm();
-  ASSERT_EQ(Form->FThumbList->count(), Entries);
+  ASSERT_EQ(Form->ThumbCount(), Entries);
   // Scroll the whole column into view, a page at a time, as a user would.
   QScrollBar* bar = Form->FThumbList->verticalScrollBar();
   for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep())) {
@@ -37,7 +37,7 @@ TEST_F(ViewerTest, OneLargeThumbnailNamedThousandsOfTimesStaysSmall)
   }
 
   EXPECT_EQ(Form->ThumbCache().Decodes(), 1);
-  const TBitmap32& thumb = Form->ThumbList()[Entries - 1]->Thumb();
+  const TBitmap32& thumb = Form->Thumb(Entries - 1);
   EXPECT_LE(thumb.Width(), 158);
   EXPECT_LE(thumb.Height(), 115);
   EXPECT_FALSE(thumb.Empty());
@@ -46,14 +46,17 @@ TEST_F(ViewerTest, OneLargeThumbnailNamedThousandsOfTimesStaysSmall)
 
 TEST(ThumbCache, KeepsTheMostRecentWithinItsBudget)
 {
-  TTempFolder folder;
-  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) SaveJpeg(Plain(120, 90, 0xFF102030), folder.File(name), 90);
+  TTempFolder disc;
+  fs::create_directory(disc.File("Thumbs"));
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) SaveJpeg(Plain(120, 90, 0xFF102030), disc.File("Thumbs/") + name, 90);
   TThumbCache cache({158, 115}, 2 * 120 * 90 * 4);
-  for (const char* name : {"a.jpg", "b.jpg", "a.jpg", "c.jpg", "a.jpg"}) EXPECT_EQ(cache.Get(folder.File(name)).Width(), 120);
+  for (const char* name : {"a.jpg", "b.jpg", "C:\\old\\a.jpg", "c.jpg", "a.jpg"})
+    EXPECT_EQ(cache.Get(disc.Path(), name).Width(), 120) << name;
   EXPECT_EQ(cache.Decodes(), 3);  // b gave way to c; a stayed as the most recent
   EXPECT_LE(cache.PeakBytes(), std::size_t(2 * 120 * 90 * 4));
-  EXPECT_TRUE(cache.Get(folder.File("missing.jpg")).Empty());
-  EXPECT_TRUE(cache.Get(folder.File("missing.jpg")).Empty());
+  EXPECT_TRUE(cache.Get(disc.Path(), "missing.jpg").Empty());
+  EXPECT_TRUE(cache.Get(disc.Path(), "missing.jpg").Empty());
+  EXPECT_TRUE(cache.Get(disc.Path(), "..").Empty());
   EXPECT_EQ(cache.Decodes(), 4);
 }
 

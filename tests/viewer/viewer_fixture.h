@@ -123,6 +123,8 @@ protected:
     AnswerNext([this, button](QWidget* dialog) {
       auto* box = qobject_cast<QMessageBox*>(dialog);
       ASSERT_NE(box, nullptr);
+      // Names from the disc may hold markup: every box shows its text as typed.
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
       Boxes.push_back(box->text().toStdString());
       box->button(button)->click();
     });
