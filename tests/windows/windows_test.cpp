@@ -13,8 +13,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,12 +26,12 @@
 #include "imaging/jpegfile.h"
 #include "model/album.h"
 #include "platform/arguments.h"
+#include "platform/files.h"
 #include "platform/ospath.h"
 #include "settings/prefs.h"
 #include "settings/storage.h"
 #include "viewer/mainform.h"
 #include "widgets/imageview.h"
-#include "gui_main.h"
 
 namespace pv {
 namespace {
@@ -215,14 +213,9 @@ TEST(CDWindow, WritesTheCollectionOntoTheEmulatedRecorder)
   const TStorageFolders folders = StorageFoldersOf(Collection());
   const std::string viewer = ViewerFileIn(QCoreApplication::applicationDirPath().toStdString());
   auto form = std::make_unique<TCDForm>(nullptr, burner, folders.AlbumDir, folders.ImageDir, folders.ThumbDir, viewer);
-  // The first activation asks for a blank disc; the emulated drive has one ready.
-  bool answered = false;
-  AnswerNextModal(nullptr, [&answered](QWidget* dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(dialog)) box->button(QMessageBox::Ok)->click();
-    answered = true;
-  });
+  // The emulated drive holds a blank CD-R, which the first activation measures.
   form->show();
-  ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&form] { return form->Capacity() > 0; }, 20000));
   form->edTitle->setText(DiscTitle);
   form->btnCopyAll->click();
   form->btnBurn->click();
@@ -245,16 +238,15 @@ TEST(Viewer, ShowsTheDiscTheLinuxPvdiscMade)
   EXPECT_EQ(form.windowTitle().toStdString(), DiscTitle);
   ASSERT_EQ(form.cbxAlbums->count(), 3);
   EXPECT_EQ(form.cbxAlbums->itemText(1).toStdString(), "Grüße aus Köln");
-  ASSERT_EQ(form.FThumbList->count(), 2);
+  ASSERT_EQ(form.ThumbCount(), 2);
   EXPECT_EQ(form.lblCaption->text().toStdString(), "Caption of p1.jpg");
   EXPECT_EQ(form.FImgView->Bitmap().Width(), 320);
 
   // The photo of a name outside ASCII opens from the disc as well.
   form.cbxAlbums->setCurrentIndex(1);
   form.cbxAlbumsChange();
-  ASSERT_EQ(form.FThumbList->count(), 2);
-  form.FThumbList->setCurrentRow(0);
-  form.FThumbViewClick();
+  ASSERT_EQ(form.ThumbCount(), 2);
+  form.SetCurrentRow(0);
   EXPECT_EQ(form.lblCaption->text().toStdString(), "Caption of Köln am Rhein.jpg");
   EXPECT_TRUE(QTest::qWaitFor([&form] { return form.FImgView->Bitmap().Width() == 320; }, 10000));
 }
