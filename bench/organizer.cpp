@@ -2,12 +2,21 @@
 // Budgets: a committed edit (flip, quarter turn) on screen within 150 ms; the tone dialog open
 // with its preview within 150 ms; each slider step of the tone dialog within one 60 Hz frame
 // (16 ms).
+// Many photos at once: 300 JPEGs of 24 megapixels into one album, copied and with thumbnails,
+// within 15 s, and the window never stalls for more than 100 ms meanwhile (max_stall_ms).
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <random>
+
+#include "imaging/jpegfile.h"
+#include "organizer/albumtree.h"
 #include "organizer/mainform.h"
 #include "organizer/tonedialog.h"
 #include "widgets/imageview.h"
@@ -86,6 +95,59 @@ void BM_ToneDialogSliderStep(benchmark::State& state)
   }
 }
 BENCHMARK(BM_ToneDialogSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A camera's folder: 300 photos of 6000 x 4000 with the grain of a real picture (so each
+// file has a camera's size, some megabytes), written once.
+QString CameraFolder()
+{
+  static const QTemporaryDir folder;
+  static const bool made = [] {
+    TBitmap32 photo(6000, 4000);
+    std::minstd_rand noise(7);
+    for (int y = 0; y < photo.Height(); ++y)
+      for (int x = 0; x < photo.Width(); ++x) {
+        const int grain = int(noise() % 12);
+        photo.SetPixel(x, y, ARGB(255, (x / 8 + grain) & 255, (y / 8 + grain) & 255, ((x + y) / 16 + grain) & 255));
+      }
+    const std::string first = folder.path().toStdString() + "/IMG_1000.JPG";
+    SaveJpeg(photo, first, 92);
+    for (int i = 1; i < 300; ++i)
+      std::filesystem::copy_file(first, folder.path().toStdString() + "/IMG_" + std::to_string(1000 + i) + ".JPG");
+    return true;
+  }();
+  (void)made;
+  return folder.path();
+}
+
+void BM_AddThreeHundredPhotos(benchmark::State& state)
+{
+  const QString camera = CameraFolder();
+  TMainForm& form = Form();
+  double maxStall = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    form.A_NewAlbumExecute();
+    TTreeNode* album = form.FAlbumTree->AlbumAt(form.FAlbumTree->AlbumCount() - 1);
+    form.FAlbumTree->Select(album);
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      maxStall = std::max(maxStall, double(sinceTick.restart()));
+    });
+    ticks.start(5);
+    sinceTick.start();
+    state.ResumeTiming();
+    form.AddPhotoFiles({camera}, album, false);
+    state.PauseTiming();
+    maxStall = std::max(maxStall, double(sinceTick.elapsed()));
+    if (album->childCount() != 300) state.SkipWithError("not every photo came in");
+    for (const std::string& dir : {form.ImageDir(), form.ThumbDir()})
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
+    state.ResumeTiming();
+  }
+  state.counters["max_stall_ms"] = maxStall;
+}
+BENCHMARK(BM_AddThreeHundredPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

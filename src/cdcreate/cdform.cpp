@@ -193,11 +193,12 @@ void TCDForm::CreateControls()
   connect(cxFolder, &QCheckBox::toggled, this, [this](bool on) {
     if (on && cxISOFile->isEnabled()) cxISOFile->setChecked(false);
     btnBurn->setText(on ? "Create &Folder" : "&Write CD");
-    if (FActivated) UpdateSpaceLabels();
+    if (FActivated && !FBusy) UpdateSpaceLabels();
   });
+  // During a write the figures and the buttons stay as the write has them.
   connect(cxISOFile, &QCheckBox::toggled, this, [this](bool on) {
     if (on) cxFolder->setChecked(false);
-    if (FActivated) UpdateSpaceLabels();
+    if (FActivated && !FBusy) UpdateSpaceLabels();
   });
   connect(btnAbort, &QPushButton::clicked, this, &TCDForm::btnAbortClick);
   connect(btnClose, &QPushButton::clicked, this, &TCDForm::reject);
@@ -567,7 +568,8 @@ void TCDForm::btnBurnClick()
 
   const std::vector<TAlbum*> layout = LBLayout->Albums();
   try {
-    FWriter.Prepare({edTitle->text().toStdString(), FViewerFile, FImageFolder, FThumbFolder, {layout.begin(), layout.end()}},
+    FWriter.Prepare({edTitle->text().toStdString(), FViewerFile, FImageFolder, FThumbFolder, {layout.begin(), layout.end()},
+                     {}, toFolder ? isoFile : std::string()},
                     toImageFile, testWrite);
   } catch (const std::exception& error) {
     lblMessage->clear();

@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <unistd.h>
+
+#include "platform/files.h"
 #include "platform/ospath.h"
 
 namespace pv {
@@ -13,6 +16,14 @@ namespace pv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The absolute target, without a trailing separator.
+fs::path TargetPath(const std::string& target)
+{
+  fs::path path = fs::absolute(NativePath(target)).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // "DIR/"
+  return path;
+}
 
 // The layout marks a name without extension with a dot, which file systems do not keep.
 std::string FolderName(const std::string& longName)
@@ -63,8 +74,7 @@ int64_t LayoutBytes(const TDiscLayout& layout)
 void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, const TFolderProgress& progress)
 {
   if (!layout.LeftOut.empty()) throw std::runtime_error(layout.LeftOutText());
-  fs::path finalPath = fs::absolute(NativePath(target)).lexically_normal();
-  if (!finalPath.has_filename()) finalPath = finalPath.parent_path();  // "DIR/"
+  const fs::path finalPath = TargetPath(target);
   const fs::path name = finalPath.filename();
   const fs::path parent = finalPath.parent_path();
   std::error_code error;
@@ -97,6 +107,33 @@ void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, c
                                static_cast<const fs::filesystem_error&>(failure).code().message());
     throw;
   }
+}
+
+std::unique_ptr<TFolderNameProbe> TFolderNameProbe::Beside(const std::string& target)
+{
+  const fs::path path = TargetPath(target);
+  std::string pattern = Utf8Path(path.parent_path() / NativePath("." + Utf8Path(path.filename()) + "-names-XXXXXX"));
+  if (!MakeUniqueFolder(pattern)) return nullptr;
+  return std::unique_ptr<TFolderNameProbe>(new TFolderNameProbe(WithSeparator(pattern)));
+}
+
+TFolderNameProbe::~TFolderNameProbe()
+{
+  std::error_code ignored;
+  fs::remove_all(NativePath(FPath), ignored);
+}
+
+bool TFolderNameProbe::Take(const std::string& name)
+{
+  const int fd = CreateNewFile(FPath + name);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  // The name exists already in another form, or the file system has no such name.
+  if (errno == EEXIST || errno == EINVAL || errno == ENAMETOOLONG || errno == EILSEQ) return false;
+  throw std::runtime_error("Cannot create a file in " + Utf8Path(NativePath(FPath).parent_path().parent_path()) + ": " +
+                           std::strerror(errno));
 }
 
 } // namespace pv

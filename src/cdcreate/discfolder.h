@@ -3,6 +3,7 @@
 // or a web space. Nothing half-written is left under the target's name.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "iso/layout.h"
@@ -21,5 +22,25 @@ using TFolderProgress = std::function<bool(int64_t done, int64_t total)>;
 // target, a file that cannot be read or written, a stop through progress); the new folder is
 // removed then.
 void WriteLayoutToFolder(const TDiscLayout& layout, const std::string& target, const TFolderProgress& progress);
+
+// A scratch folder beside a folder write's target, on the file system that will hold the files:
+// it tells which names they can have there. Removed with everything in it when the object goes.
+class TFolderNameProbe {
+public:
+  // nullptr when no folder can be made there (the write then fails and says why).
+  static std::unique_ptr<TFolderNameProbe> Beside(const std::string& target);
+  ~TFolderNameProbe();
+  TFolderNameProbe(const TFolderNameProbe&) = delete;
+  TFolderNameProbe& operator=(const TFolderNameProbe&) = delete;
+
+  // True, and the name is taken, when a file of this name can be made there and stands for no
+  // name taken before (a file system that ignores letter case, say). Throws when the folder
+  // takes no file at all.
+  bool Take(const std::string& name);
+
+private:
+  explicit TFolderNameProbe(std::string path) : FPath(std::move(path)) {}
+  std::string FPath;  // with a trailing separator
+};
 
 } // namespace pv

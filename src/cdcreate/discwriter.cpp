@@ -1,5 +1,7 @@
 #include "cdcreate/discwriter.h"
 
+#include <stdexcept>
+
 namespace pv {
 
 bool CompletionFailed(const std::string& error)
@@ -50,12 +52,19 @@ void TDiscWriter::Prepare(const TDiscContents& contents, bool toImageFile, bool 
   FBurner.IdVolume = VolumeIdFor(contents.Title);
   FStaging = std::make_unique<TStagingFolder>();
   try {
-    StageCDContents(FBurner, *FStaging, contents);
+    const std::vector<std::string> names = StageCDContents(FBurner, *FStaging, contents);
+    // A folder holds the files under their layout names; only an image renames them.
+    if (!contents.TargetFolder.empty()) return;
+    FBurner.BuildFileSystem(toImageFile);
+    // The viewers find a photo only under the name the album list gives it. (A layout that left
+    // files out refuses the write itself.)
+    if (const std::string renamed = FBurner.LeftOut.empty() ? RenamedPhotosText(FBurner, names) : std::string();
+        !renamed.empty())
+      throw std::runtime_error(renamed);
   } catch (...) {
     Discard();
     throw;
   }
-  FBurner.BuildFileSystem(toImageFile);
 }
 
 bool TDiscWriter::FitsOnDisc()

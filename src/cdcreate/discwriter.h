@@ -38,8 +38,9 @@ public:
   // A disc write's settings: fastest speed, the drive, a simulated write or not, a closed
   // disc. False when no drive answers to that letter.
   bool SelectWriter(char driveLetter, bool testWrite);
-  // Stages the contents and builds the image. Throws, with nothing left staged, when a
-  // staged file cannot be written.
+  // Stages the contents and builds the image (not for a folder write). Throws, with nothing
+  // left staged, when a staged file cannot be written or the image would not hold a photo
+  // under the name its album list gives it.
   void Prepare(const TDiscContents& contents, bool toImageFile, bool testWrite);
   // The built image against the free sectors of the disc in the drive.
   bool FitsOnDisc();

@@ -3,13 +3,19 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
+#include "cdcreate/discfolder.h"
+#include "cdcreate/discnames.h"
 #include "cdcreate/viewerfiles.h"
 #include "model/albumlist.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
+#include "platform/shortname.h"
 #include "webviewer/albumscript.h"
 
 namespace pv {
@@ -21,6 +27,39 @@ namespace {
 void WriteStagedFile(const std::string& path, const std::string& bytes)
 {
   if (!WriteFileAtomically(path, bytes)) throw std::runtime_error("Cannot write the file " + path);
+}
+
+// A photo's files and the name they have on the disc.
+struct TDiscPhoto {
+  std::string Image;
+  std::string Thumb;
+  std::string Name;
+};
+
+// The albums as the disc lists them: a photo whose files go under another name than the stored
+// one is listed under that name.
+std::vector<std::unique_ptr<TAlbum>> DiscAlbums(const std::vector<const TAlbum*>& albums,
+                                                const std::unordered_map<std::string, std::string>& discNames)
+{
+  std::vector<std::unique_ptr<TAlbum>> result;
+  for (const TAlbum* album : albums) {
+    auto copy = std::make_unique<TAlbum>();
+    copy->Title = album->Title;
+    copy->ReservedText = album->ReservedText;
+    copy->ReservedValue = album->ReservedValue;
+    copy->FileName = album->FileName;
+    copy->Position = album->Position;
+    copy->Project.Name = album->Project.Name;
+    for (int i = 0; i < album->Project.Count(); ++i) {
+      auto photo = std::make_unique<TPhoto>(*album->Project.Photo(i));
+      const std::string bare = BareName(photo->ImageFile);
+      if (const auto name = discNames.find(bare); name != discNames.end() && name->second != bare)
+        photo->ImageFile = name->second;
+      copy->AddPhoto(std::move(photo));
+    }
+    result.push_back(std::move(copy));
+  }
+  return result;
 }
 
 } // namespace
@@ -70,9 +109,34 @@ TStagingFolder::~TStagingFolder()
   fs::remove_all(NativePath(FPath), ignored);
 }
 
-void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents)
+std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents)
 {
-  WriteStagedFile(folder.AlbumListFile(), AlbumListBytes(contents.Albums));
+  // Each photo's name, decided once, in disc order; a folder write asks its target.
+  const auto probe = contents.TargetFolder.empty() ? nullptr : TFolderNameProbe::Beside(contents.TargetFolder);
+  TPhotoNames names(probe ? TNameTaker([&probe](const std::string& name) { return probe->Take(name); }) : TNameTaker());
+  std::unordered_map<std::string, std::string> discNames;  // bare stored name -> name on the disc
+  std::vector<TDiscPhoto> photos;
+  std::vector<TLeftOut> leftOut;
+  for (const TAlbum* album : contents.Albums) {
+    for (int i = 0; i < album->Project.Count(); ++i) {
+      const std::string& stored = album->Project.Photo(i)->ImageFile;
+      const std::string bare = BareName(stored);
+      // A name that would leave the folder is not followed, and no disc is written without it.
+      if (!IsSafeBareName(bare)) {
+        leftOut.push_back({stored, "NAME LEADS OUT OF THE IMAGE FOLDER"});
+        continue;
+      }
+      if (discNames.count(bare)) continue;
+      const std::string& name = names.NameFor(bare);
+      discNames.emplace(bare, name);
+      photos.push_back({JoinStoredName(contents.ImageFolder, bare), JoinStoredName(contents.ThumbFolder, bare), name});
+    }
+  }
+  const auto discAlbums = DiscAlbums(contents.Albums, discNames);
+  std::vector<const TAlbum*> albums;
+  for (const auto& album : discAlbums) albums.push_back(album.get());
+
+  WriteStagedFile(folder.AlbumListFile(), AlbumListBytes(albums));
   WriteStagedFile(folder.AutorunFile(), AutorunText(contents.Title, BareName(contents.ViewerFile)));
   if (!contents.Title.empty()) WriteStagedFile(folder.TitleFile(), TitleText(contents.Title));
 
@@ -86,18 +150,16 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
   layout.AddFileToLayout("\\", folder.AlbumListFile());
   layout.ForceLayoutDirectory("\\Images");
   layout.ForceLayoutDirectory("\\Thumbs");
-  for (const TAlbum* album : contents.Albums) {
-    for (int i = 0; i < album->Project.Count(); ++i) {
-      const std::string& stored = album->Project.Photo(i)->ImageFile;
-      const std::string image = JoinStoredName(contents.ImageFolder, stored);
-      // A name that would leave the folder is not followed, and no disc is written without it.
-      if (image.empty()) {
-        layout.LeftOut.push_back({stored, "NAME LEADS OUT OF THE IMAGE FOLDER"});
-        continue;
-      }
-      layout.AddFileToLayout("\\Images", image);
-      layout.AddFileToLayout("\\Thumbs", JoinStoredName(contents.ThumbFolder, stored));
-    }
+  layout.LeftOut.insert(layout.LeftOut.end(), leftOut.begin(), leftOut.end());
+  // The aliases of the primary tree come from the names on the disc, not from the folder.
+  std::vector<std::string> photoNames;
+  for (const TDiscPhoto& photo : photos) photoNames.push_back(photo.Name);
+  const std::map<std::string, std::string> aliases = MakeShortNames(photoNames);
+  for (const TDiscPhoto& photo : photos) {
+    const auto alias = aliases.find(photo.Name);
+    const std::string shortName = alias == aliases.end() ? UpperCase(photo.Name) : alias->second;
+    layout.AddFileToLayout("\\Images", photo.Image, photo.Name, shortName);
+    layout.AddFileToLayout("\\Thumbs", photo.Thumb, photo.Name, shortName);
   }
   // The web viewer, for the computers that cannot run the viewer program.
   const std::string webFolder =
@@ -109,11 +171,31 @@ void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TD
   // The album data: an index script and one per album, below the staging folder as on the disc.
   fs::create_directories(NativePath(folder.Path() + "albums"));
   layout.ForceLayoutDirectory(AlbumDataFolder);
-  for (const TAlbumScript& script : AlbumScripts(contents.Title, contents.Albums)) {
+  for (const TAlbumScript& script : AlbumScripts(contents.Title, albums)) {
     WriteStagedFile(folder.Path() + script.Path, script.Text);
     layout.AddFileToLayout(script.Path.find('/') == std::string::npos ? AlbumScriptFolder : AlbumDataFolder,
                            folder.Path() + script.Path);
   }
+  return photoNames;
+}
+
+std::string RenamedPhotosText(const TDiscLayout& layout, const std::vector<std::string>& names)
+{
+  const TDEntry* images = layout.FindLayoutDirectory("\\Images");
+  const TDEntry* thumbs = layout.FindLayoutDirectory("\\Thumbs");
+  const auto kept = [](const TDEntry* dir, const std::string& recorded) {
+    if (!dir) return false;
+    const auto entry = dir->EntryByName.find(UpperCase(recorded));
+    return entry != dir->EntryByName.end() && entry->second->LongName == recorded;
+  };
+  std::string text;
+  for (const std::string& name : names) {
+    // The layout marks a name without extension with a dot, which readers do not show.
+    const std::string recorded = name.find('.') == std::string::npos ? name + "." : name;
+    if (kept(images, recorded) && kept(thumbs, recorded)) continue;
+    text += (text.empty() ? "The disc cannot hold these photos under the names its album list gives them: \"" : "\", \"") + name;
+  }
+  return text.empty() ? text : text + "\"";
 }
 
 } // namespace pv

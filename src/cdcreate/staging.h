@@ -28,6 +28,7 @@ struct TDiscContents {
   std::string ThumbFolder;
   std::vector<const TAlbum*> Albums;  // in disc order; not owned
   std::string WebFolder{};  // the web viewer's files; empty: WebViewerFolder of ViewerFile
+  std::string TargetFolder{};  // a folder write's target (its photos keep their names); empty for a disc
 };
 
 // Four lines, each ended by CR LF; the program and icon name the viewer on the disc. A viewer
@@ -58,9 +59,14 @@ private:
 };
 
 // Writes the files into folder and adds them, the viewer, every photo's files and the web viewer
-// to layout, in disc order. A source that cannot go on the disc (missing, or a stored name that
-// leads out of its folder) ends up in the layout's LeftOut, which refuses the write. Throws,
-// naming the file, when a staged file cannot be written.
-void StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents);
+// to layout, in disc order. Each photo's files go under one name (TPhotoNames), the name that
+// Albums.dat and albums.js give it. A source that cannot go on the disc (missing, or a stored
+// name that leads out of its folder) ends up in the layout's LeftOut, which refuses the write.
+// Throws, naming the file, when a staged file cannot be written. Returns the photos' names.
+std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents);
+
+// After the image is built: empty when every photo's files kept their staged names; otherwise
+// the refusal that names the photos the viewers would not find.
+std::string RenamedPhotosText(const TDiscLayout& layout, const std::vector<std::string>& names);
 
 } // namespace pv

@@ -12,10 +12,11 @@
 namespace pv {
 
 TAlbumListForm::TAlbumListForm(QWidget* owner, const QStringList& albumTitles,
-                               const QString& captionText)
+                               const QString& captionText, int selected)
     : TSmallDialog(owner, QStringLiteral("Add Photo to Album"), QSize(248, 320), bsToolWindow),
       FAlbumTitles(albumTitles),
       FCaptionText(captionText),
+      FSelected(selected >= 0 && selected < albumTitles.size() ? selected : 0),
       lbAlbums(new QListWidget(this)),
       lblAlbumName(MakeDataLabel(QStringLiteral("Selected album"))),
       btnOk(MakeButton(QStringLiteral("&Ok"), QStringLiteral("Add photo to selected album"))),
@@ -51,7 +52,7 @@ void TAlbumListForm::FormCreate()
     btnOk->setEnabled(false);
   } else {
     lbAlbums->addItems(FAlbumTitles);
-    lbAlbums->setCurrentRow(0);  // runs lbAlbumsClick
+    lbAlbums->setCurrentRow(FSelected);  // runs lbAlbumsClick
   }
   if (!FCaptionText.isEmpty()) setWindowTitle(FCaptionText);
 }

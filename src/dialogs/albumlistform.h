@@ -14,12 +14,15 @@ class TAlbumListForm : public TSmallDialog {
   Q_OBJECT
 public:
   // With no titles there is nothing to choose and Ok stays disabled. A non-empty
-  // captionText replaces the window caption. The caller places the window.
-  TAlbumListForm(QWidget* owner, const QStringList& albumTitles, const QString& captionText);
+  // captionText replaces the window caption. The title at index selected (the first when it
+  // is out of range) is chosen at the start. The caller places the window.
+  TAlbumListForm(QWidget* owner, const QStringList& albumTitles, const QString& captionText,
+                 int selected = 0);
 
 private:
   QStringList FAlbumTitles;
   QString FCaptionText;
+  int FSelected;
 
 public:
   QListWidget* const lbAlbums;

@@ -19,7 +19,7 @@
 namespace pv {
 
 TUsedImageForm::TUsedImageForm(QWidget* owner, const std::string& imageDir,
-                               const QString& albumTitle, const TPhoto& photo)
+                               const QString& albumTitle, const TPhoto& photo, bool ofMany)
     : TSmallDialog(owner, QStringLiteral("Image Already Used"), QSize(409, 288)),
       FImageDir(imageDir),
       FPhoto(photo),
@@ -37,7 +37,13 @@ TUsedImageForm::TUsedImageForm(QWidget* owner, const std::string& imageDir,
       btnYes(MakeButton(QStringLiteral("&Yes"),
                         QStringLiteral("Make a copy of the photo for another album"))),
       btnNo(MakeButton(QStringLiteral("&No"),
-                       QStringLiteral("Close without duplicating the photo")))
+                       QStringLiteral("Close without duplicating the photo"))),
+      btnYesToAll(ofMany ? MakeButton(QStringLiteral("Yes to &All"),
+                                      QStringLiteral("Make copies of every such photo"))
+                         : nullptr),
+      btnNoToAll(ofMany ? MakeButton(QStringLiteral("No to A&ll"),
+                                     QStringLiteral("Leave out every such photo"))
+                        : nullptr)
 {
   MakeBold(lblAlbum);
   MakeRedOnWhite(lblFileName);
@@ -52,6 +58,10 @@ TUsedImageForm::TUsedImageForm(QWidget* owner, const std::string& imageDir,
   btnYes->setDefault(true);
   connect(btnYes, &QPushButton::clicked, this, [this] { done(QDialogButtonBox::Yes); });
   connect(btnNo, &QPushButton::clicked, this, [this] { done(QDialogButtonBox::No); });
+  if (ofMany) {
+    connect(btnYesToAll, &QPushButton::clicked, this, [this] { done(QDialogButtonBox::YesToAll); });
+    connect(btnNoToAll, &QPushButton::clicked, this, [this] { done(QDialogButtonBox::NoToAll); });
+  }
 
   auto* album = new QHBoxLayout;
   album->addWidget(Label3);
@@ -69,6 +79,10 @@ TUsedImageForm::TUsedImageForm(QWidget* owner, const std::string& imageDir,
   buttons->addStretch();
   buttons->addWidget(btnYes);
   buttons->addWidget(btnNo);
+  if (ofMany) {
+    buttons->addWidget(btnYesToAll);
+    buttons->addWidget(btnNoToAll);
+  }
   auto* form = new QVBoxLayout(this);
   form->addLayout(album);
   form->addWidget(lblFileName);

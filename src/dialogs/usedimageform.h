@@ -1,6 +1,7 @@
 #pragma once
 // "Image Already Used": a dropped file has the name of a photo's image. The answer is
-// QDialogButtonBox::Yes (duplicate it for another album) or QDialogButtonBox::No.
+// QDialogButtonBox::Yes (duplicate it for another album) or QDialogButtonBox::No; for one file of
+// many, also YesToAll or NoToAll, which answer for the rest of them.
 #include <string>
 
 #include <QDialogButtonBox>
@@ -23,7 +24,7 @@ public:
   // Throws EImageError naming the file when the photo's image cannot be loaded: the question
   // is then not asked.
   TUsedImageForm(QWidget* owner, const std::string& imageDir, const QString& albumTitle,
-                 const TPhoto& photo);
+                 const TPhoto& photo, bool ofMany = false);
 
   // There is no cancel button: closing the window any other way answers No.
   void reject() override;
@@ -45,6 +46,8 @@ public:
   QLabel* const Label5;
   QPushButton* const btnYes;
   QPushButton* const btnNo;
+  QPushButton* const btnYesToAll;  // null unless asked for one file of many
+  QPushButton* const btnNoToAll;
 
 private:
   void FormCreate();

@@ -119,6 +119,12 @@ TDEntry* TDiscLayout::CreateDirectory(TDEntry& Parent, std::string Name)
 
 int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::string& Source)
 {
+  return AddFileToLayout(Destination, Source, {}, {});
+}
+
+int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::string& Source,
+                                 const std::string& LongName, const std::string& ShortName)
+{
   TDEntry* directory = FindLayoutDirectory(Destination);
   if (!directory) {
     Log("INVALID DESTINATION PATH", 4);
@@ -133,7 +139,8 @@ int TDiscLayout::AddFileToLayout(const std::string& Destination, const std::stri
   }
   TFoundFile found;
   const size_t slash = LastPathSeparator(Source);
-  found.Name = slash == std::string::npos ? Source : Source.substr(slash + 1);
+  found.Name = !LongName.empty() ? LongName : slash == std::string::npos ? Source : Source.substr(slash + 1);
+  found.ShortName = ShortName;
   found.Size = info.Size;
   found.WriteTime = info.WriteTime;
   AddFileEntry(*directory, found, Source);
@@ -162,9 +169,11 @@ void TDiscLayout::AddFileEntry(TDEntry& Directory, const TFoundFile& Found, cons
     return;
   }
   const auto existing = Directory.EntryByName.find(UpperCase(Found.Name));
-  const std::string parent = Utf8Path(NativePath(Source).parent_path());
-  const std::string folder = parent.empty() ? "." : parent;
-  std::string shortName = ShortNameOf(folder, Found.Name);
+  std::string shortName = Found.ShortName;
+  if (shortName.empty()) {
+    const std::string parent = Utf8Path(NativePath(Source).parent_path());
+    shortName = ShortNameOf(parent.empty() ? "." : parent, Found.Name);
+  }
   std::string longName = Found.Name;
   if ((Found.Attributes & faDirectory) == 0) {
     if (shortName.find('.') == std::string::npos) shortName += '.';

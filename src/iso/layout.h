@@ -80,6 +80,10 @@ class TDiscLayout {
   // A name already used in the directory by another file is taken all the same: the image
   // gets an alias for it. The same file added to a directory again keeps its one entry.
   int AddFileToLayout(const std::string& Destination, const std::string& Source);
+  // The same under names chosen by the caller: LongName instead of the source's own name, and
+  // ShortName (an alias the caller made unique) instead of one from a listing of its folder.
+  int AddFileToLayout(const std::string& Destination, const std::string& Source, const std::string& LongName,
+                      const std::string& ShortName);
 
   // Empty when nothing was left out; otherwise the refusal that lists each source and why.
   std::string LeftOutText() const;
@@ -92,6 +96,7 @@ class TDiscLayout {
  private:
   struct TFoundFile {
     std::string Name;
+    std::string ShortName;  // empty: the alias of Name in its source folder
     int64_t Size = 0;
     std::time_t WriteTime = 0;
     uint32_t Attributes = 0;

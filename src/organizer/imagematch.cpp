@@ -21,7 +21,12 @@ std::string Upper(std::string_view text)
 
 bool SameImageName(std::string_view path, std::string_view storedName)
 {
-  return Upper(BareName(path)) == Upper(BareName(storedName));
+  return ImageNameKey(path) == ImageNameKey(storedName);
+}
+
+std::string ImageNameKey(std::string_view path)
+{
+  return Upper(BareName(path));
 }
 
 bool IsJpegName(std::string_view path)
@@ -31,11 +36,6 @@ bool IsJpegName(std::string_view path)
   if (dot == std::string::npos) return false;
   const std::string extension = Upper(std::string_view(name).substr(dot));
   return extension == ".JPG" || extension == ".JPEG";
-}
-
-bool SameTitle(std::string_view a, std::string_view b)
-{
-  return Upper(a) == Upper(b);
 }
 
 } // namespace pv

@@ -1,5 +1,6 @@
 #pragma once
 // Matching names the way the organizer does: only the letters a to z fold to upper case.
+#include <string>
 #include <string_view>
 
 namespace pv {
@@ -7,11 +8,10 @@ namespace pv {
 // Whether a file is the image of a photo: the folder is ignored, so a file dropped from
 // anywhere matches a photo whose image has the same name.
 bool SameImageName(std::string_view path, std::string_view storedName);
+// The key under which SameImageName matches: the bare name in upper case.
+std::string ImageNameKey(std::string_view path);
 
 // A file the organizer takes in: its extension is ".jpg" or ".jpeg" in any letter case.
 bool IsJpegName(std::string_view path);
-
-// Album titles as the album chooser compares them.
-bool SameTitle(std::string_view a, std::string_view b);
 
 } // namespace pv

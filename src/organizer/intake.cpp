@@ -1,20 +1,31 @@
 // Photo intake: images come into the editor from files, drops and the scanner, and become new
 // photos of an album.
 #include <QActionGroup>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 
+#include <atomic>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
 #include <utility>
 
 #include "dialogs/albumlistform.h"
 #include "dialogs/photoform.h"
+#include "dialogs/usedimageform.h"
 #include "imaging/jpegfile.h"
 #include "imaging/photoimport.h"
 #include "imaging/thumbfile.h"
 #include "organizer/albumtree.h"
+#include "organizer/batchintake.h"
+#include "organizer/batchprogress.h"
 #include "widgets/busycursor.h"
 #include "organizer/imagematch.h"
 #include "organizer/mainform.h"
@@ -36,22 +47,47 @@ std::string LocalPath(const QString& path)
   return QFile::encodeName(path).toStdString();
 }
 
-// JPEG, or a kind intake converts to JPEG, by the file's extension.
-bool IsPhotoName(const std::string& path)
+std::vector<std::string> LocalPaths(const QStringList& paths)
 {
-  if (IsJpegName(path)) return true;
-  const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-  for (const char* kind : {"heic", "heif", "png", "webp", "tif", "tiff"})
-    if (suffix == QLatin1String(kind)) return true;
+  std::vector<std::string> local;
+  for (const QString& path : paths) local.push_back(LocalPath(path));
+  return local;
+}
+
+// One file rather than several or a folder: it goes the way of a single photo.
+bool IsSingleFile(const QStringList& files)
+{
+  return files.size() == 1 && !QFileInfo(files.first()).isDir();
+}
+
+// Some of the dropped files are photos, or folders that may hold some.
+bool MayTakeIn(const QStringList& files)
+{
+  for (const QString& file : files)
+    if (IsPhotoName(LocalPath(file)) || QFileInfo(file).isDir()) return true;
   return false;
 }
 
-// Whether intake converts the file to JPEG. A damaged file named as a JPEG gets the JPEG
-// reader's message.
-bool NeedsConversion(const std::string& path)
+// Runs work on a thread of its own while the window goes on answering.
+void RunAside(const std::function<void()>& work)
 {
-  const TImageKind kind = ImageKindOf(path);
-  return kind != ikJpeg && !(kind == ikUnknown && IsJpegName(path));
+  TBusyCursor busy;
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::thread thread([&] {
+    work();
+    done = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  thread.join();
+}
+
+// The cause of an error, without the file name that its message starts with.
+std::string Cause(const std::string& message, const std::string& path)
+{
+  const std::string prefix = path + ": ";
+  return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
 }
 
 } // namespace
@@ -60,12 +96,165 @@ void TMainForm::tbNewImageClick()
 {
   QFileDialog dialog(this, "Open Image");
   dialog.setObjectName("FOpenDialog");
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters({"Photos (*.jpg *.jpeg *.heic *.heif *.png *.webp *.tif *.tiff *.JPG *.JPEG *.HEIC *.HEIF "
                          "*.PNG *.WEBP *.TIF *.TIFF)",
                          "JPEG Image File (*.jpg *.jpeg *.JPG *.JPEG)", "All Files (*)"});
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    LoadImage(LocalPath(dialog.selectedFiles().first()), true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QStringList files = dialog.selectedFiles();
+  if (files.size() == 1) {
+    LoadImage(LocalPath(files.first()), true);
+  } else if (TTreeNode* album = AlbumForNewPhotos()) {
+    AddPhotoFiles(files, album, false);
+  }
+}
+
+void TMainForm::A_AddFolderExecute()
+{
+  QFileDialog dialog(this, "Add Folder");
+  dialog.setObjectName("FFolderDialog");
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString folder = dialog.selectedFiles().first();
+  bool subfolders = false;
+  if (!QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) {
+    const QMessageBox::StandardButton answer =
+        AskDialog("Add Folder", QString("Add the photos in the subfolders of \"%1\" too?").arg(QDir(folder).dirName()),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) return;
+    subfolders = answer == QMessageBox::Yes;
+  }
+  if (TTreeNode* album = AlbumForNewPhotos()) AddPhotoFiles({folder}, album, subfolders);
+}
+
+int TMainForm::ChooserIndex() const
+{
+  if (TTreeNode* node = FAlbumTree->Selected()) return FAlbumTree->indexOfTopLevelItem(node->AlbumNode());
+  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i)
+    if (FAlbumTree->AlbumAt(i)->Album()->FileName == FLastAlbumFile) return i;
+  return 0;
+}
+
+TTreeNode* TMainForm::AlbumForNewPhotos()
+{
+  if (TTreeNode* node = FAlbumTree->Selected()) return node->AlbumNode();
+  const QStringList titles = AlbumTitles();
+  if (titles.isEmpty()) {
+    QMessageBox::information(this, "Pictorvale", "You must create a new album before adding a photo.");
+    return nullptr;
+  }
+  TAlbumListForm chooser(this, titles, "Add Photos to Album", ChooserIndex());
+  if (chooser.exec() != QDialog::Accepted) return nullptr;
+  return FAlbumTree->AlbumAt(chooser.lbAlbums->currentRow());
+}
+
+std::string TMainForm::NewImageNameBesides(const std::set<std::string>& planned)
+{
+  std::string name;
+  do name = NewImageName();
+  while (planned.count(BareName(name)));
+  return name;
+}
+
+bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool subfolders)
+{
+  std::vector<TRefusedFile> refused;
+  std::vector<TFoundPhoto> found;
+  RunAside([&] { found = CollectPhotoFiles(LocalPaths(paths), subfolders, refused); });
+
+  // Every question is asked before the work starts, so the batch then runs on its own.
+  std::map<std::string, TTreeNode*> used;
+  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
+    TTreeNode* node = FAlbumTree->AlbumAt(i);
+    for (int j = 0; j < node->childCount(); ++j)
+      used.emplace(ImageNameKey(node->Child(j)->Photo()->ImageFile), node->Child(j));
+  }
+  std::optional<bool> answerForAll;
+  std::set<std::string> planned;
+  std::vector<TIntakeItem> items;
+  for (const TFoundPhoto& file : found) {
+    bool generated = file.Convert;
+    const auto hit = used.find(ImageNameKey(file.Path));
+    if (hit != used.end()) {
+      bool duplicate = answerForAll.value_or(false);
+      if (!answerForAll) {
+        try {
+          TUsedImageForm form(this, FImageDir, hit->second->AlbumNode()->text(0), *hit->second->Photo(), true);
+          const int answer = form.exec();
+          duplicate = answer == QDialogButtonBox::Yes || answer == QDialogButtonBox::YesToAll;
+          if (answer == QDialogButtonBox::YesToAll || answer == QDialogButtonBox::NoToAll) answerForAll = duplicate;
+        } catch (const std::exception& error) {  // the used photo's own image cannot be shown
+          ShowError(error);
+        }
+      }
+      if (!duplicate) continue;
+      generated = true;
+    }
+    std::string target = FImageDir + BareName(file.Path);
+    if (generated || FileExists(target) || planned.count(BareName(target))) target = NewImageNameBesides(planned);
+    planned.insert(BareName(target));
+    items.push_back({file.Path, target, file.Convert});
+  }
+
+  int added = 0;
+  const int count = static_cast<int>(items.size());
+  if (count > 0) {
+    TIntakeRun run(std::move(items), FImageDir, FThumbDir, TPrefs().Quality);
+    TBatchProgress progress(this, count);
+    QEventLoop loop;
+    connect(&progress, &TBatchProgress::Cancel, &run, &TIntakeRun::Cancel);
+    const auto deliver = [&] {
+      // Read first: once every worker has ended, all their results are there to take.
+      const bool ended = run.Ended();
+      std::size_t first = 0;
+      std::vector<TIntakeResult> ready = run.TakeReady(first);
+      std::vector<std::unique_ptr<TPhoto>> photos;
+      for (std::size_t i = 0; i < ready.size(); ++i) {
+        const std::string& source = run.Item(first + i).Source;
+        if (ready[i].Photo) photos.push_back(std::move(ready[i].Photo));
+        else refused.push_back({source, Cause(ready[i].Error, source)});
+      }
+      added += static_cast<int>(photos.size());
+      if (!photos.empty()) AppendPhotos(album, std::move(photos));
+      const std::size_t done = first + ready.size();
+      const bool more = !ended && done < run.Count();
+      progress.Show(static_cast<int>(done), more ? QFile::decodeName(QByteArray::fromStdString(BareName(run.Item(done).Source))) : QString());
+      if (ended) loop.quit();
+    };
+    connect(&run, &TIntakeRun::Progress, &loop, deliver);
+    progress.show();
+    loop.exec();
+    progress.hide();
+  }
+  FStatusPanels[3]->setText(QString("%1 of %2 photos added to \"%3\".").arg(added).arg(count).arg(album->text(0)));
+  ShowSelection();
+  if (!refused.empty()) {
+    QStringList lines;
+    for (const TRefusedFile& file : refused)
+      lines << QFile::decodeName(QByteArray::fromStdString(BareName(file.Path))) + ": " +
+                   QString::fromStdString(file.Reason);
+    QMessageBox box(QMessageBox::Warning, "Photos Not Added",
+                    QString("%1 of the files could not be added to \"%2\":").arg(refused.size()).arg(album->text(0)),
+                    QMessageBox::Ok, this);
+    // A long list goes behind Show Details, the first lines stay in sight.
+    constexpr int shown = 15;
+    box.setInformativeText(lines.mid(0, shown).join('\n') +
+                           (lines.size() > shown ? QString("\n... and %1 more").arg(lines.size() - shown) : QString()));
+    if (lines.size() > shown) box.setDetailedText(lines.join('\n'));
+    box.exec();
+  }
+  return added > 0;
+}
+
+void TMainForm::AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos)
+{
+  QList<QTreeWidgetItem*> nodes;
+  for (auto& photo : photos) nodes << new TTreeNode(std::move(photo));
+  album->addChildren(nodes);
+  album->setExpanded(true);
+  FLastAlbumFile = album->Album()->FileName;
+  FAlbumsChanged = true;
 }
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
@@ -82,6 +271,7 @@ bool TMainForm::LoadImage(const std::string& path, bool show)
   FWorkImage = std::move(image);
   FImageSource = isFile;
   FImageFile = path;
+  FImageName = path;
   FImageOrigin = ReadPhotoSource(path);
   if (show) {
     FImgView->SetBitmap(FWorkImage);
@@ -94,11 +284,6 @@ void TMainForm::BringToFront()
 {
   raise();
   activateWindow();
-}
-
-void TMainForm::FilesDroppedBox()
-{
-  AskDialog("Files Dropped", "Pictorvale accepts only one file at a time.", QMessageBox::Ok);
 }
 
 int TMainForm::CheckDroppedFile(const std::string& path)
@@ -124,6 +309,7 @@ bool TMainForm::LoadDuplicate(const std::string& file, bool show)
     return false;
   }
   FImageSource = isDuplicate;
+  FImageName = file;
   return true;
 }
 
@@ -145,12 +331,13 @@ bool TMainForm::LoadConverted(const std::string& file, bool show)
     return false;
   }
   FImageSource = isDuplicate;
+  FImageName = file;
   return true;
 }
 
 bool TMainForm::FImgViewDropEnter(const QStringList& files)
 {
-  if (files.isEmpty() || !IsPhotoName(LocalPath(files.first()))) return false;
+  if (!MayTakeIn(files)) return false;
   BringToFront();
   return true;
 }
@@ -158,7 +345,13 @@ bool TMainForm::FImgViewDropEnter(const QStringList& files)
 void TMainForm::FImgViewDropDrop(const QStringList& files)
 {
   if (files.isEmpty()) return;
-  if (files.size() > 1) FilesDroppedBox();
+  if (!IsSingleFile(files)) {
+    // Many photos go to an album straight away; the editor keeps what it shows.
+    if (!MayTakeIn(files)) return;
+    BringToFront();
+    if (TTreeNode* album = AlbumForNewPhotos()) AddPhotoFiles(files, album, true);
+    return;
+  }
   const std::string file = LocalPath(files.first());
   if (!IsPhotoName(file)) {
     BringToFront();
@@ -177,12 +370,12 @@ void TMainForm::FImgViewDropDrop(const QStringList& files)
 
 bool TMainForm::FTreeDropEnter(const QStringList& files)
 {
-  return !files.isEmpty() && FAlbumTree->AlbumCount() > 0 && IsPhotoName(LocalPath(files.first()));
+  return FAlbumTree->AlbumCount() > 0 && MayTakeIn(files);
 }
 
 bool TMainForm::FTreeDropDragOver(const QStringList& files, const QPoint& viewportPos)
 {
-  if (files.isEmpty() || !IsPhotoName(LocalPath(files.first()))) return false;
+  if (!MayTakeIn(files)) return false;
   BringToFront();
   // Hovering over an album shows where the photo will go.
   TTreeNode* node = FAlbumTree->NodeAt(viewportPos);
@@ -196,7 +389,10 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   if (!target) target = FAlbumTree->LastNode();
   if (!target || files.isEmpty()) return;
   target = target->AlbumNode();
-  if (files.size() > 1) FilesDroppedBox();
+  if (!IsSingleFile(files)) {
+    if (MayTakeIn(files)) AddPhotoFiles(files, target, true);
+    return;
+  }
   const std::string file = LocalPath(files.first());
   if (!IsPhotoName(file)) return;
   // The dropped file replaces the shown image, so its changes are asked about first.
@@ -218,7 +414,7 @@ bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
     QMessageBox::information(this, "Pictorvale", "You must create a new album before adding a photo.");
     return false;
   }
-  TAlbumListForm chooser(this, titles, "Add Photo to Album");
+  TAlbumListForm chooser(this, titles, "Add Photo to Album", ChooserIndex());
   QPoint at;
   if (!screenPos) {
     at = FImgView->mapToGlobal(QPoint(FImgView->width() / 2 - chooser.width() / 2,
@@ -231,20 +427,12 @@ bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
   }
   chooser.move(at);
   if (chooser.exec() != QDialog::Accepted) return false;
-  const std::string title = chooser.lblAlbumName->text().toStdString();
-  // Tree order, photos included: a photo captioned like the title is found first when it
-  // comes earlier; AddImageToAlbum then takes its album.
-  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
-    TTreeNode* album = FAlbumTree->AlbumAt(i);
-    TTreeNode* found = SameTitle(album->text(0).toStdString(), title) ? album : nullptr;
-    for (int j = 0; !found && j < album->childCount(); ++j)
-      if (SameTitle(album->Child(j)->text(0).toStdString(), title)) found = album->Child(j);
-    if (found) {
-      FAlbumTree->Select(found);
-      return AddImageToAlbum();
-    }
-  }
-  return false;
+  // The chosen row is the album: two albums may share a title, and a photo's caption may
+  // read like one.
+  TTreeNode* album = FAlbumTree->AlbumAt(chooser.lbAlbums->currentRow());
+  if (!album) return false;
+  FAlbumTree->Select(album);
+  return AddImageToAlbum();
 }
 
 std::string TMainForm::StoreImageFile()
@@ -282,6 +470,7 @@ bool TMainForm::AddImageToAlbum()
   target = target->AlbumNode();
 
   auto photo = std::make_unique<TPhoto>();
+  if (FImageSource == isFile || FImageSource == isDuplicate) photo->Caption = DefaultCaption(FImageName);
   {
     TPhotoForm form(this, *photo, &FWorkImage, FImageOrigin.Exif);
     if (form.exec() != QDialog::Accepted) return false;
@@ -299,6 +488,7 @@ bool TMainForm::AddImageToAlbum()
   auto* node = new TTreeNode(std::move(photo));
   node->setText(0, StoredQText(node->Photo()->Caption));
   target->addChild(node);
+  FLastAlbumFile = target->Album()->FileName;
 
   FImgView->SetBitmap(TBitmap32());
   FWorkImage.Delete();

@@ -138,6 +138,7 @@ void TMainForm::CreateActions()
   A_SaveAlbums = MakeAction(this, "&Save Albums", "Save|Save all albums", "save-albums");
   A_Scan = MakeAction(this, "&Scan", "Scan|Scan a photo or slide", "scan");
   A_NewImage = MakeAction(this, "&Open Image...", "Open Image|Load an image from disk", "open-image");
+  A_AddFolder = MakeAction(this, "Add &Folder...", "Add Folder|Add every photo of a folder to an album", "add-folder");
   A_SaveImage = MakeAction(this, "&Save Changed Image", "Save Image|Save changes to displayed image", "save-image");
   tbCrop = MakeAction(this, "Crop", "Select Crop Area|Select an area for cropping", "crop");
   tbCrop->setCheckable(true);
@@ -159,6 +160,7 @@ void TMainForm::CreateActions()
   connect(A_ApplyCrop, &QAction::triggered, this, &TMainForm::ApplyCropping);
   connect(A_SaveImage, &QAction::triggered, this, [this] { SaveChangedImage(true); });
   connect(A_NewImage, &QAction::triggered, this, &TMainForm::tbNewImageClick);
+  connect(A_AddFolder, &QAction::triggered, this, &TMainForm::A_AddFolderExecute);
   connect(A_Scan, &QAction::triggered, this, &TMainForm::ScanItemClick);
   connect(A_Discard, &QAction::triggered, this, &TMainForm::tbDiscardClick);
   connect(A_NewAlbum, &QAction::triggered, this, &TMainForm::A_NewAlbumExecute);
@@ -181,7 +183,7 @@ void TMainForm::CreateToolBars()
   connect(exitButton, &QAction::triggered, this, &QWidget::close);
   FileBar->addAction(exitButton);
   FileBar->addSeparator();
-  FileBar->addActions({A_NewAlbum, A_NewImage, A_Scan});
+  FileBar->addActions({A_NewAlbum, A_NewImage, A_AddFolder, A_Scan});
   FileBar->addSeparator();
   FileBar->addActions({A_SaveAlbums, A_CreateCD});
 
@@ -326,6 +328,7 @@ void TMainForm::CreateMenus()
 {
   QMenu* file = menuBar()->addMenu("&File");
   file->addAction(A_NewAlbum);
+  file->addActions({A_NewImage, A_AddFolder});
   file->addAction(A_SaveAlbums);
   file->addSeparator();
   FilePrefs = file->addAction("&Preferences...");
@@ -362,7 +365,7 @@ void TMainForm::CreateMenus()
   image->addSeparator();
   image->addActions({A_ApplyRotation, A_ApplyCrop});
   image->addSeparator();
-  image->addActions({A_NewImage, A_Discard, A_SaveImage});
+  image->addActions({A_NewImage, A_AddFolder, A_Discard, A_SaveImage});
 
   menuBar()->addMenu("&CD")->addAction(A_CreateCD);
 
@@ -443,7 +446,7 @@ void TMainForm::UpdateActions()
   A_ApplyCrop->setEnabled(hasImage && tbCrop->isChecked() && FImgView->CropVisible() &&
                           !CropBounds(FImgView->CropFrame(), shown.Width(), shown.Height()).Empty());
   A_SaveImage->setEnabled(FActivated && FImageChanged);
-  for (QAction* action : {A_NewAlbum, A_Scan, A_NewImage}) action->setEnabled(FActivated);
+  for (QAction* action : {A_NewAlbum, A_Scan, A_NewImage, A_AddFolder}) action->setEnabled(FActivated);
   SelectSource->setEnabled(FActivated);
   A_SaveAlbums->setEnabled(FActivated && hasNodes);
   A_CreateCD->setEnabled(FActivated && hasNodes);
@@ -587,25 +590,37 @@ void TMainForm::FAlbumTreeClick()
   TTreeNode* node = FAlbumTree->Selected();
   if (!node) return;
   tbDiscardClick();
+  if (node->IsPhoto()) FImageSource = isAlbum;
+  if (!ShowSelection()) return;
+  tbCrop->setChecked(false);
+  FImgView->SetCropVisible(false);
+  FCropDragging = false;
+}
+
+bool TMainForm::ShowSelection(bool report)
+{
+  FStatusPanels[1]->clear();
+  FStatusPanels[2]->clear();
+  TTreeNode* node = FAlbumTree->Selected();
+  if (!node) return true;
   uint32_t size = 0;
   if (node->IsPhoto()) {
     const TPhoto& photo = *node->Photo();
-    FImageSource = isAlbum;
     size = photo.ImageSize + photo.ThumbSize;
     try {
       ShowThumbnail(photo.ImageFile);
     } catch (const std::exception& error) {
-      ShowError(error);
-      return;
+      ClearThumbnail();
+      if (report) ShowError(error);
+      return false;
     }
     FStatusPanels[2]->setText(QString::fromStdString(photo.ImageFile));
   } else {
     size = AlbumBytes();
+    ClearThumbnail();
   }
   FStatusPanels[1]->setText(QString::fromStdString(SizeText(size)));
-  tbCrop->setChecked(false);
-  FImgView->SetCropVisible(false);
-  FCropDragging = false;
+  return true;
 }
 
 void TMainForm::ShowThumbnail(const std::string& imageFile)

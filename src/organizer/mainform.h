@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class TDiscBurner;
 
 class TAlbum;
 class TAlbumTree;
+class TPhoto;
 class TFileDropTarget;
 class TImageView;
 class TPictureBox;
@@ -83,6 +85,16 @@ public:
   // What the desktop asked for at start: a photo to open, or "--create-cd". It is done when
   // the window is first activated, as the actions wait for that.
   void SetStartRequest(const QString& request) { FStartRequest = request; }
+  // Many photos at once: every photo among paths (files and folders, subfolders too when asked)
+  // becomes a photo of album, in the order they were taken; true when any was added.
+  bool AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool subfolders);
+  // "Add Folder...": a folder chosen in a dialog, then AddPhotoFiles.
+  void A_AddFolderExecute();
+  // The album where photos from outside the tree go: the selected one, else the one chosen
+  // in the album chooser; null when there is none or the user cancelled.
+  TTreeNode* AlbumForNewPhotos();
+  // Appends new photos to album: the one place a batch changes the tree.
+  void AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos);
   bool FImgViewDropEnter(const QStringList& files);
   void FImgViewDropDrop(const QStringList& files);
   bool FTreeDropEnter(const QStringList& files);
@@ -167,6 +179,7 @@ public:
   QAction* A_SaveAlbums;
   QAction* A_Scan;
   QAction* A_NewImage;
+  QAction* A_AddFolder;
   QAction* A_SaveImage;
   QAction* tbCrop;
 
@@ -217,7 +230,14 @@ private:
   void ForgetDragNodes();
   void ShowError(const std::exception& error);
   void BringToFront();
-  void FilesDroppedBox();
+  // The album the chooser offers first: the one selected in the tree, else the last one a
+  // photo went to.
+  int ChooserIndex() const;
+  // NewImageName, passing over the names a batch has planned already.
+  std::string NewImageNameBesides(const std::set<std::string>& planned);
+  // The selected node's thumbnail and sizes in the status bar; the editor is left alone.
+  // False when the thumbnail could not be shown (the error is shown when report is set).
+  bool ShowSelection(bool report = true);
   int CheckDroppedFile(const std::string& path);
   bool LoadDuplicate(const std::string& file, bool show);
   bool LoadConverted(const std::string& file, bool show);
@@ -247,6 +267,10 @@ private:
   QString FStartRequest;
   TImageSource FImageSource = isNone;
   std::string FImageFile;
+  // The file an isFile or isDuplicate image was taken from, which names its photo.
+  std::string FImageName;
+  // The album file of the album a photo was last added to.
+  std::string FLastAlbumFile;
   // The file FWorkImage was loaded from: its metadata and the edits since, for saving.
   TPhotoSource FImageOrigin;
   std::string FAlbumDir;

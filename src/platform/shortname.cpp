@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/ospath.h"
 
@@ -73,6 +74,10 @@ std::map<std::string, std::string> MakeShortNames(const std::vector<std::string>
   for (const std::string& name : sorted)
     if (IsShortName(name)) taken.insert(Upper(name));
 
+  // Where the search for a free number of each alias family ("BASENA~" with N digits and the
+  // extension) goes on: every number below it is taken, so names sharing their first letters
+  // cost no more than their number.
+  std::unordered_map<std::string, long> next;
   std::map<std::string, std::string> result;
   for (const std::string& name : sorted) {
     if (IsShortName(name)) continue;
@@ -85,11 +90,15 @@ std::map<std::string, std::string> MakeShortNames(const std::vector<std::string>
     if (base.empty()) base.push_back('_');
     ext = ext.substr(0, 3);
     const std::string suffix = ext.empty() ? std::string() : "." + ext;
-    for (int n = 1;; ++n) {
-      const std::string tail = std::string(1, '~').append(std::to_string(n));
-      const std::string alias = base.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail + suffix;
-      if (taken.insert(alias).second) {
-        result.emplace(name, alias);
+    for (long limit = 10, digits = 1;; limit *= 10, ++digits) {
+      const std::string prefix = base.substr(0, static_cast<size_t>(std::clamp(7 - digits, 0L, 6L)));
+      long& n = next.try_emplace(prefix + "~" + std::to_string(digits) + suffix, limit / 10).first->second;
+      for (; n < limit; ++n) {
+        const std::string alias = prefix + "~" + std::to_string(n) + suffix;
+        if (taken.insert(alias).second) break;
+      }
+      if (n < limit) {
+        result.emplace(name, prefix + "~" + std::to_string(n++) + suffix);
         break;
       }
     }

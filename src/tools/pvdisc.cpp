@@ -408,7 +408,7 @@ int MakeAlbumDisc(const TOptions& Options)
     OpenDrive(burner, letter, [&] { return writer.SelectWriter(letter, Options.Test); });
   }
   // The web viewer comes from beside pvdisc, whichever viewer program goes on the disc.
-  writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen, WebViewerFolder(ownViewer)},
+  writer.Prepare({Options.Title, viewer, folders.ImageDir, folders.ThumbDir, chosen, WebViewerFolder(ownViewer), Options.Folder},
                  toImageFile, Options.Test);
   if (!toImageFile && !writer.FitsOnDisc()) {
     writer.Discard();

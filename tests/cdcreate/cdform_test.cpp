@@ -463,6 +463,9 @@ TEST_F(CDForm, AbortEndsTheDiscWrite)
     EXPECT_FALSE(Form->btnClose->isEnabled());
     Form->reject();  // no closing while the write runs
     EXPECT_TRUE(Form->isVisible());
+    Form->cxISOFile->setChecked(true);  // nor a second write
+    EXPECT_FALSE(Form->btnBurn->isEnabled());
+    Form->cxISOFile->setChecked(false);
     Form->btnAbort->click();
     EXPECT_TRUE(Form->btnAbort->isHidden());
     EXPECT_FALSE(Form->btnBurn->isEnabled());

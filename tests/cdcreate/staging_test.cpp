@@ -150,6 +150,45 @@ TEST_F(Staging, StoredNamesNeverLeaveTheirFolders)
   EXPECT_EQ(layout.LeftOut[0].Path + " " + layout.LeftOut[0].Reason, ".. NAME LEADS OUT OF THE IMAGE FOLDER");
 }
 
+// Every reference names the file as the disc holds it, and an image that renamed a photo after
+// all is caught before it is written.
+TEST_F(Staging, PhotosGoUnderTheNamesTheAlbumListGives)
+{
+  auto album = MakeAlbum("Odd names", {"ok.jpg"});
+  const std::string stored[] = {"what?.jpg", "OK.JPG"};
+  for (const std::string& name : stored) {
+    fs::copy_file(ImageDir() + "ok.jpg", ImageDir() + name);
+    fs::copy_file(ThumbDir() + "ok.jpg", ThumbDir() + name);
+    auto photo = std::make_unique<TPhoto>(*album->Project.Photo(0));
+    photo->ImageFile = name;
+    album->AddPhoto(std::move(photo));
+  }
+  TIsoImage layout;
+  TStagingFolder folder;
+  const std::vector<std::string> names =
+      StageCDContents(layout, folder, {"", ViewerFile(), ImageDir(), ThumbDir(), {album.get()}});
+  const std::vector<std::string> expected{"ok.jpg", "what_.jpg", "OK (2).JPG"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Images")), expected);
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\Thumbs")), expected);
+  EXPECT_EQ(layout.FindLayoutDirectory("\\Images")->Entries[1]->SourcePath, ImageDir() + "what?.jpg");
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(folder.AlbumListFile(), bytes));
+  const TAlbumList read = ParseAlbumList(bytes);
+  ASSERT_EQ(read.size(), 1u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read[0]->Project.Photo(i)->ImageFile, expected[i]);
+  for (const TAlbumScript& script : AlbumScripts("", {read[0].get()})) {
+    ASSERT_TRUE(ReadWholeFile(folder.Path() + script.Path, bytes)) << script.Path;
+    EXPECT_EQ(bytes, script.Text) << script.Path;
+  }
+
+  layout.BuildHeader(0);
+  EXPECT_EQ(RenamedPhotosText(layout, names), "");
+  layout.FindLayoutDirectory("\\Thumbs")->Entries[1]->LongName = "what__.jpg";
+  EXPECT_EQ(RenamedPhotosText(layout, names),
+            "The disc cannot hold these photos under the names its album list gives them: \"what_.jpg\"");
+}
+
 TEST_F(Staging, FailedWriteNamesTheFile)
 {
   TIsoImage layout;

@@ -224,25 +224,16 @@ TEST_F(IntakeTest, ChangedImageStaysChangedWhenItsPropertiesAreCancelled)
   EXPECT_FALSE(Form->FImgView->Bitmap().Empty());
 }
 
-TEST_F(IntakeTest, DroppingSeveralFilesAddsTheFirstToTheAlbumUnderTheMouse)
+TEST_F(IntakeTest, DroppingSeveralFilesAddsThemAllToTheAlbumUnderTheMouse)
 {
   CreateForm();
   const std::string first = Outside("first.jpg");
   const std::string second = Outside("second.jpg");
-  AnswerNext([this](QWidget* dialog) {
-    auto* box = qobject_cast<QMessageBox*>(dialog);
-    ASSERT_NE(box, nullptr);
-    Asked.push_back(box->windowTitle().toStdString());
-    AskedTexts.push_back(box->text().toStdString());
-    AnswerPhotoForm("First");
-    box->button(QMessageBox::Ok)->click();
-  });
   EXPECT_TRUE(DragFiles(Tree().viewport(), {first, second}, NodeCentre(Album(1))));
-  EXPECT_EQ(Asked, (std::vector<std::string>{"Files Dropped", "Photo Properties"}));
-  EXPECT_EQ(AskedTexts[0], "Pictorvale accepts only one file at a time.");
-  ASSERT_EQ(Captions(1), std::vector<std::string>{"First"});
+  EXPECT_TRUE(Asked.empty()) << "no properties asked for each";
+  ASSERT_EQ(Captions(1), (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(Photo(1, 0)->Photo()->ImageFile, "first.jpg");
-  EXPECT_FALSE(fs::exists(ImageDir() + "second.jpg"));
+  EXPECT_EQ(FileBytes(ImageDir() + "second.jpg"), FileBytes(second));
   EXPECT_TRUE(Album(1)->isExpanded());
   EXPECT_EQ(Album(0)->childCount(), 1);
 }

@@ -141,7 +141,7 @@ TEST_F(OrganizerTest, CloseWithoutChangesAsksNothingAndStoresTheWindowSettings)
   UseBase();
   CreateForm();
   Form->FileBar->hide();
-  Form->resize(700, 520);
+  Form->resize(760, 520);
   EXPECT_TRUE(Form->close());
   const TPrefs prefs;
   EXPECT_FALSE(prefs.FileToolsState.Visible);
@@ -150,7 +150,7 @@ TEST_F(OrganizerTest, CloseWithoutChangesAsksNothingAndStoresTheWindowSettings)
   EXPECT_EQ(prefs.AlbumWidth, Form->AlbumPanel->width());
   TWindowPlacement placement;
   ASSERT_TRUE(ReadWindowPlacement("MainWindow", placement));
-  EXPECT_EQ(placement.Width, 700);
+  EXPECT_EQ(placement.Width, 760);
   EXPECT_EQ(placement.Height, 520);
 }
 

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "model/albumlist.h"
+#include "platform/utf8.h"
 #include "pvdisc_fixture.h"
+#include "viewer/albumindex.h"
+#include "viewer/disc.h"
 #include "webviewer/albumscript.h"
 
 namespace pv {
@@ -60,6 +63,39 @@ std::string Quote(const std::string& text) { return "'" + text + "'"; }
 std::string Digest(const std::string& bytes)
 {
   return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+}
+
+// The JSON strings that follow "key": in text, decoded, in order.
+std::vector<std::string> JsonStrings(const std::string& text, const std::string& key)
+{
+  std::vector<std::string> strings;
+  const std::string start = "\"" + key + "\":\"";
+  for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+    at += start.size();
+    std::string value;
+    char32_t high = 0;
+    for (; at < text.size() && text[at] != '"'; ++at) {
+      if (text[at] != '\\') {
+        value += text[at];
+        continue;
+      }
+      ++at;
+      if (text[at] != 'u') {
+        value += text[at];
+        continue;
+      }
+      const auto unit = static_cast<char32_t>(std::stoul(text.substr(at + 1, 4), nullptr, 16));
+      at += 4;
+      if (unit >= 0xD800 && unit < 0xDC00) {
+        high = unit;
+        continue;
+      }
+      AppendUtf8(value, high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : unit);
+      high = 0;
+    }
+    strings.push_back(value);
+  }
+  return strings;
 }
 
 class PvdiscDisc : public PvdiscFixture {
@@ -260,6 +296,60 @@ TEST_F(PvdiscDisc, DriveGetsTheSameDiscAndAFullDiscIsRefused)
   run = Run("disc --base " + Quote(Base()) + " --drive E:", Emulated("cd-r"));
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Output, "pvdisc: Not enough free space on CD!\n");
+}
+
+// Names a disc cannot record as they are, each photo with its own bytes: on a disc and in a
+// folder, Albumscope's reader and the web viewer's script both lead to each photo's own files.
+TEST_F(PvdiscDisc, AwkwardNamesReachBothViewers)
+{
+  const std::vector<std::string> names = {"what?.jpg",    "a+b=c;d.jpg", "star*.jpg",  "emoji 🎉.jpg",
+                                          std::string(146, 'n') + ".jpg", "CASE.JPG", "case.jpg",
+                                          "100% #1.jpg", "quote\"<>|.jpg", "no extension", "dot.", "tab\t.jpg"};
+  std::vector<std::string> photos;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TPhotoFile photo{names[i], "image " + std::to_string(i), "thumb " + std::to_string(i)};
+    Write("odd/Images/" + photo.Name, photo.Image);
+    Write("odd/Albums/Thumbs/" + photo.Name, photo.Thumb);
+    photos.push_back(PhotoRecord(photo, std::to_string(i), ""));
+  }
+  Write("odd/Albums/20040101120000.alb", AlbumRecord("Odd", "20040101120000.alb", 0, photos));
+
+  const auto check = [&](const std::string& root, const std::string& road) {
+    viewer::TAlbumIndex listed;
+    ASSERT_EQ(listed.Open(viewer::FindInFolder(root, "Albums.dat")), "") << road;
+    ASSERT_EQ(listed.AlbumCount(), 1) << road;
+    ASSERT_EQ(listed.TotalPhotos(), static_cast<int>(names.size())) << road;
+    // The web viewer's script of the one album.
+    const std::string script = ReadAll(root + "/viewer/albums/1.js");
+    const std::vector<std::string> images = JsonStrings(script, "image");
+    const std::vector<std::string> thumbs = JsonStrings(script, "thumb");
+    ASSERT_EQ(images.size(), names.size()) << road;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string name = listed.ImageFile(static_cast<int>(i));
+      EXPECT_EQ(ReadAll(viewer::DiscImagePath(root, name)), "image " + std::to_string(i)) << road << " " << names[i];
+      EXPECT_EQ(ReadAll(viewer::DiscThumbPath(root, name)), "thumb " + std::to_string(i)) << road << " " << names[i];
+      // The browser asks for exactly the name the script gives.
+      EXPECT_EQ(images[i], name) << road << " " << names[i];
+      EXPECT_EQ(ReadAll(root + "/Images/" + images[i]), "image " + std::to_string(i)) << road << " " << names[i];
+      EXPECT_EQ(ReadAll(root + "/Thumbs/" + thumbs[i]), "thumb " + std::to_string(i)) << road << " " << names[i];
+    }
+  };
+
+  TRun run = Run("disc --base " + Quote(temp.File("odd")) + " -o " + Quote(Iso()));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "CD created.\n");
+  Extract("xorriso", Iso());
+  check(temp.File("out-xorriso"), "disc");
+
+  // A folder here holds every name but the one a folder cannot keep.
+  run = Run("disc --base " + Quote(temp.File("odd")) + " --folder " + Quote(temp.File("folder")));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "Folder created.\n");
+  check(temp.File("folder"), "folder");
+  const TAlbumList listed = LoadAlbumList(temp.File("folder/Albums.dat"));
+  ASSERT_EQ(listed.size(), 1u);
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(listed[0]->Project.Photo(static_cast<int>(i))->ImageFile, names[i] == "dot." ? "dot_" : names[i]);
 }
 
 } // namespace
