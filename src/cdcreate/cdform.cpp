@@ -504,6 +504,10 @@ void TCDForm::RestoreIdleState()
 
 void TCDForm::btnBurnClick()
 {
+  if (const std::string problem = TitleProblem(edTitle->text().toStdString()); !problem.empty()) {
+    QMessageBox::warning(this, "Pictorvale", QString::fromStdString(problem));
+    return;
+  }
   const bool toFolder = cxFolder->isChecked();
   const bool toImageFile = toFolder || cxISOFile->isChecked();
   std::string isoFile;

@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include <locale.h>
+#include <wctype.h>
+
 #include "model/storedtext.h"
 #include "platform/utf8.h"
 
@@ -35,12 +38,22 @@ std::pair<std::u32string, std::u32string> SplitExtension(const std::u32string& n
   return {name.substr(0, dot), name.substr(dot)};
 }
 
-// How the readers of a disc compare names: letter case does not count.
+// How the readers of a disc compare names: letter case does not count, in any script (Windows
+// folds Latin, Greek, Cyrillic and more), so no photo's name stands for another's there.
 std::string Key(const std::string& name)
 {
-  std::string key = name;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+#ifdef __GLIBC__
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+#endif
+  std::string key;
+  for (size_t i = 0; i < name.size();) {
+    long c = DecodeUtf8(name, i);
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+#ifdef __GLIBC__
+    else if (c >= 0x80 && unicode) c = static_cast<long>(towupper_l(static_cast<wint_t>(c), unicode));
+#endif
+    AppendUtf8(key, c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+  }
   return key;
 }
 

@@ -48,8 +48,10 @@ bool TDiscWriter::SelectWriter(char driveLetter, bool testWrite)
 
 void TDiscWriter::Prepare(const TDiscContents& contents, bool toImageFile, bool testWrite)
 {
+  if (const std::string problem = TitleProblem(contents.Title); !problem.empty()) throw std::runtime_error(problem);
   FTestWrite = testWrite;
   FBurner.IdVolume = VolumeIdFor(contents.Title);
+  FBurner.IdApplication = "Pictorvale";
   FStaging = std::make_unique<TStagingFolder>();
   try {
     const std::vector<std::string> names = StageCDContents(FBurner, *FStaging, contents);

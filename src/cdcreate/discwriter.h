@@ -39,8 +39,8 @@ public:
   // disc. False when no drive answers to that letter.
   bool SelectWriter(char driveLetter, bool testWrite);
   // Stages the contents and builds the image (not for a folder write). Throws, with nothing
-  // left staged, when a staged file cannot be written or the image would not hold a photo
-  // under the name its album list gives it.
+  // left staged, when the title cannot go on a disc (TitleProblem), a staged file cannot be
+  // written or the image would not hold a photo under the name its album list gives it.
   void Prepare(const TDiscContents& contents, bool toImageFile, bool testWrite);
   // The built image against the free sectors of the disc in the drive.
   bool FitsOnDisc();

@@ -84,6 +84,19 @@ std::string AutorunText(const std::string& title, const std::string& viewerName)
   return text;
 }
 
+std::string TitleProblem(const std::string& title)
+{
+  for (size_t i = 0; i < title.size(); ++i) {
+    const auto c = static_cast<unsigned char>(title[i]);
+    // C0 controls, DEL, and the C1 controls as UTF-8 (C2 80 to C2 9F).
+    const bool c1 = c == 0xC2 && i + 1 < title.size() && static_cast<unsigned char>(title[i + 1]) < 0xA0 &&
+                    static_cast<unsigned char>(title[i + 1]) >= 0x80;
+    if (c < 0x20 || c == 0x7F || c1)
+      return "The title must not contain line breaks, tabs or other control characters.";
+  }
+  return {};
+}
+
 std::string TitleText(const std::string& title)
 {
   return title + "\r\n";
@@ -171,7 +184,14 @@ std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFold
   // The album data: an index script and one per album, below the staging folder as on the disc.
   fs::create_directories(NativePath(folder.Path() + "albums"));
   layout.ForceLayoutDirectory(AlbumDataFolder);
-  for (const TAlbumScript& script : AlbumScripts(contents.Title, albums)) {
+  // The date each photo was taken, from the EXIF of its source file.
+  std::map<std::string, std::string> sources;
+  for (const TDiscPhoto& photo : photos) sources.emplace(photo.Name, photo.Image);
+  const TDateTaken dateTaken = [&sources](const TPhoto& photo) {
+    const auto source = sources.find(BareName(photo.ImageFile));
+    return source == sources.end() ? std::string() : ExifDateTaken(source->second);
+  };
+  for (const TAlbumScript& script : AlbumScripts(contents.Title, albums, dateTaken)) {
     WriteStagedFile(folder.Path() + script.Path, script.Text);
     layout.AddFileToLayout(script.Path.find('/') == std::string::npos ? AlbumScriptFolder : AlbumDataFolder,
                            folder.Path() + script.Path);

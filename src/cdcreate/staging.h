@@ -34,6 +34,9 @@ struct TDiscContents {
 // Four lines, each ended by CR LF; the program and icon name the viewer on the disc. A viewer
 // that is no Windows program gets a fifth line that lets Windows offer the web viewer instead.
 std::string AutorunText(const std::string& title, const std::string& viewerName);
+// Why the title cannot go on a disc, or empty when it can: a control character (a line break
+// would add lines of its own to autorun.inf).
+std::string TitleProblem(const std::string& title);
 // The title and CR LF.
 std::string TitleText(const std::string& title);
 // The title, or "Pictorvale" when there is none.

@@ -5,8 +5,33 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace pv {
+
+namespace {
+
+// A photo without a caption shows its file name, greyed, rather than a blank row.
+class TNodeDelegate : public QStyledItemDelegate {
+public:
+  explicit TNodeDelegate(TAlbumTree* tree) : QStyledItemDelegate(tree), FTree(tree) {}
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+  {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const TTreeNode* node = FTree->NodeOf(index);
+    if (!option->text.isEmpty() || !node || !node->IsPhoto()) return;
+    option->text = QString::fromStdString(node->Photo()->ImageFile);
+    option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+  }
+
+private:
+  TAlbumTree* FTree;
+};
+
+} // namespace
 
 TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -26,6 +51,7 @@ TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
   setStyleSheet("QTreeWidget { background: white; }");
+  setItemDelegate(new TNodeDelegate(this));
 }
 
 void TAlbumTree::Select(QTreeWidgetItem* node)
@@ -39,6 +65,29 @@ TTreeNode* TAlbumTree::LastNode() const
   if (AlbumCount() == 0) return nullptr;
   TTreeNode* album = AlbumAt(AlbumCount() - 1);
   return album->childCount() > 0 ? album->Child(album->childCount() - 1) : album;
+}
+
+void TAlbumTree::SetEmptyText(const QString& text)
+{
+  FEmptyText = text;
+  viewport()->update();
+}
+
+void TAlbumTree::paintEvent(QPaintEvent* event)
+{
+  QTreeWidget::paintEvent(event);
+  if (AlbumCount() > 0 || FEmptyText.isEmpty()) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+  painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   FEmptyText);
+}
+
+void TAlbumTree::keyPressEvent(QKeyEvent* event)
+{
+  const QTreeWidgetItem* before = currentItem();
+  QTreeWidget::keyPressEvent(event);
+  if (currentItem() != before) emit KeyMoved();
 }
 
 void TAlbumTree::mouseReleaseEvent(QMouseEvent* event)

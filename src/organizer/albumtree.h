@@ -24,20 +24,29 @@ public:
   TTreeNode* Selected() const { return static_cast<TTreeNode*>(currentItem()); }
   void Select(QTreeWidgetItem* node);
   TTreeNode* NodeAt(const QPoint& viewportPos) const { return static_cast<TTreeNode*>(itemAt(viewportPos)); }
+  TTreeNode* NodeOf(const QModelIndex& index) const { return static_cast<TTreeNode*>(itemFromIndex(index)); }
   // The last node in tree order: the last photo of the last album, or that album when it is empty.
   TTreeNode* LastNode() const;
+
+  // What to do first, shown while the tree holds no album.
+  void SetEmptyText(const QString& text);
+  const QString& EmptyText() const { return FEmptyText; }
 
   // Whether the editor's image may drop over node (null over empty space).
   std::function<bool(TTreeNode* node)> AcceptsImageAt;
 
 signals:
   void LeftClicked();
+  // The arrow keys (or any other key) moved the selection.
+  void KeyMoved();
   void RightReleased(const QPoint& viewportPos);
   void NodeDropped(TTreeNode* target, const QPoint& viewportPos);
   // The editor's image dropped; target is the node under the mouse or else the last node.
   void ImageDropped(TTreeNode* target, const QPoint& viewportPos);
 
 protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -46,6 +55,8 @@ protected:
 
 private:
   bool Accepts(QDropEvent* event) const;
+
+  QString FEmptyText;
 };
 
 } // namespace pv

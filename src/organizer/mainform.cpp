@@ -5,6 +5,7 @@
 
 #include <QActionGroup>
 #include <QScreen>
+#include <QShortcut>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,6 +42,7 @@
 #include "widgets/help.h"
 #include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/keys.h"
 #include "widgets/messagetext.h"
 #include "widgets/picturebox.h"
 #include "widgets/programicons.h"
@@ -50,12 +52,24 @@ namespace pv {
 
 namespace {
 
-QAction* MakeAction(QObject* owner, const QString& caption, const QString& hint, const char* icon)
+QAction* MakeAction(QObject* owner, const QString& caption, const QString& hint, const char* icon = nullptr)
 {
-  auto* action = new QAction(ProgramIcon(icon), caption, owner);
+  auto* action = new QAction(caption, owner);
+  if (icon) action->setIcon(ProgramIcon(icon));
   if (!hint.isEmpty()) SetHint(action, hint);
   return action;
 }
+
+// The platform's keys for a command, or fallback where the platform has none (Quit on Windows).
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback = {})
+{
+  QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+  if (keys.isEmpty() && !fallback.isEmpty()) keys << fallback;
+  return keys;
+}
+
+// A view without a fit keeps the scale the zoom keys gave it.
+constexpr TImageFit ifZoomed = static_cast<TImageFit>(0xFF);
 
 // A menu item with its own caption that runs action and follows its state.
 QAction* AddItemFor(QMenu* menu, QAction* action, const QString& caption)
@@ -120,6 +134,8 @@ void TMainForm::CreateActions()
   A_FitHeight = MakeAction(this, "Fit to Hei&ght", "Fit to height|Fit image to height of display area", "fit-height");
   A_OriginalSize = MakeAction(this, "&Original Size", "Original size|Show image in its original size", "original-size");
   auto* fitGroup = new QActionGroup(this);
+  // After a zoom no fit is ticked.
+  fitGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize}) {
     action->setCheckable(true);
     fitGroup->addAction(action);
@@ -142,6 +158,24 @@ void TMainForm::CreateActions()
   A_SaveImage = MakeAction(this, "&Save Changed Image", "Save Image|Save changes to displayed image", "save-image");
   tbCrop = MakeAction(this, "Crop", "Select Crop Area|Select an area for cropping", "crop");
   tbCrop->setCheckable(true);
+  A_Exit = MakeAction(this, "E&xit", "Exit|Close Pictorvale", "exit");
+  A_ZoomIn = MakeAction(this, "Zoom &In", "Zoom In|Show the image larger");
+  A_ZoomOut = MakeAction(this, "Zoom O&ut", "Zoom Out|Show the image smaller");
+  A_FullScreen = MakeAction(this, "F&ull Screen", "Full Screen|Show the window over the whole screen");
+  A_FullScreen->setCheckable(true);
+
+  A_NewAlbum->setShortcuts(StandardKeys(QKeySequence::New));
+  A_NewImage->setShortcuts(StandardKeys(QKeySequence::Open));
+  A_SaveAlbums->setShortcuts(StandardKeys(QKeySequence::Save));
+  A_Exit->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+  A_ZoomIn->setShortcuts(StandardKeys(QKeySequence::ZoomIn));
+  A_ZoomOut->setShortcuts(StandardKeys(QKeySequence::ZoomOut));
+  A_FullScreen->setShortcuts(FullScreenKeys());
+  // Enter applies the crop frame; the action is enabled only while there is one.
+  A_ApplyCrop->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  FLeaveCrop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  FLeaveCrop->setEnabled(false);
+  connect(FLeaveCrop, &QShortcut::activated, this, [this] { tbCrop->setChecked(false); });
 
   // A photo decoded at a reduced scale covers only the fit it was decoded for.
   const auto fit = [this](TImageFit imageFit) {
@@ -166,6 +200,21 @@ void TMainForm::CreateActions()
   connect(A_NewAlbum, &QAction::triggered, this, &TMainForm::A_NewAlbumExecute);
   connect(A_SaveAlbums, &QAction::triggered, this, &TMainForm::SaveAlbums);
   connect(A_CreateCD, &QAction::triggered, this, &TMainForm::CreateCD);
+  connect(A_Exit, &QAction::triggered, this, &QWidget::close);
+  connect(A_ZoomIn, &QAction::triggered, this, [this] { Zoom(1.25f); });
+  connect(A_ZoomOut, &QAction::triggered, this, [this] { Zoom(0.8f); });
+  connect(A_FullScreen, &QAction::toggled, this, [this](bool on) {
+    setWindowState(on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+  });
+}
+
+void TMainForm::Zoom(float factor)
+{
+  if (!LoadWholeImage()) return;
+  for (QAction* fit : {A_FitWidth, A_FitHeight, A_OriginalSize}) fit->setChecked(false);
+  const float scale = FImgView->Scale() * factor;
+  FImgView->SetImageFit(ifZoomed);
+  FImgView->SetScale(scale);
 }
 
 void TMainForm::CreateToolBars()
@@ -179,9 +228,7 @@ void TMainForm::CreateToolBars()
     return bar;
   };
   FileBar = makeBar("FileBar", "File Tools");
-  auto* exitButton = MakeAction(FileBar, "E&xit", "Exit|Close Pictorvale", "exit");
-  connect(exitButton, &QAction::triggered, this, &QWidget::close);
-  FileBar->addAction(exitButton);
+  FileBar->addAction(A_Exit);
   FileBar->addSeparator();
   FileBar->addActions({A_NewAlbum, A_NewImage, A_AddFolder, A_Scan});
   FileBar->addSeparator();
@@ -290,6 +337,10 @@ void TMainForm::CreateLayout()
   SetHint(TreeEdit, "Modify photo|Change photo's caption or notes");
   TreeDelete = FTreeMenu->addAction("&Remove");
   SetHint(TreeDelete, "Delete album or slide/Delete the selected album/slide");
+  // Delete removes the selected node while the tree has the focus.
+  TreeDelete->setShortcuts(StandardKeys(QKeySequence::Delete));
+  TreeDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  FAlbumTree->addAction(TreeDelete);
   FTreeMenu->addSeparator();
   TreeShowImage = FTreeMenu->addAction("&Show Full Image");
   SetHint(TreeShowImage, "Display Image|Show full-size image");
@@ -308,10 +359,14 @@ void TMainForm::CreateLayout()
 
   connect(FAlbumTree, &TAlbumTree::LeftClicked, this, &TMainForm::FAlbumTreeClick);
   connect(FAlbumTree, &TAlbumTree::RightReleased, this, &TMainForm::FAlbumTreeMouseUp);
+  // The keyboard moves show the thumbnail and sizes; the editor keeps its image.
+  connect(FAlbumTree, &TAlbumTree::KeyMoved, this, [this] { ShowSelection(false); });
   connect(FAlbumTree, &QTreeWidget::itemDoubleClicked, this, &TMainForm::TreeEditClick);
   connect(FAlbumTree, &TAlbumTree::NodeDropped, this, &TMainForm::FAlbumTreeDragDrop);
   connect(FAlbumTree, &TAlbumTree::ImageDropped, this, &TMainForm::FAlbumTreeImageDrop);
   FAlbumTree->AcceptsImageAt = [this](TTreeNode* node) { return FAlbumTreeImageOver(node); };
+  FAlbumTree->SetEmptyText(QString("Make an album with %1, then drop photos or a folder on it")
+                               .arg(A_NewAlbum->shortcut().toString(QKeySequence::NativeText)));
   FTreeDrop = new TFileDropTarget(FAlbumTree->viewport());
   FTreeDrop->OnEnter = [this](const QStringList& files, const QPoint&) { return FTreeDropEnter(files); };
   FTreeDrop->OnDragOver = [this](const QStringList& files, const QPoint& pos) { return FTreeDropDragOver(files, pos); };
@@ -344,7 +399,7 @@ void TMainForm::CreateMenus()
     ++tag;
   }
   file->addSeparator();
-  connect(file->addAction("E&xit"), &QAction::triggered, this, &QWidget::close);
+  file->addAction(A_Exit);
 
   ScannerMenu = menuBar()->addMenu("&Scanner");
   ScannerMenu->addAction(A_Scan);
@@ -356,6 +411,8 @@ void TMainForm::CreateMenus()
   fitItems->addAction(AddItemFor(image, A_FitWidth, "&Fit to Width"));
   fitItems->addAction(AddItemFor(image, A_FitHeight, A_FitHeight->text()));
   fitItems->addAction(AddItemFor(image, A_OriginalSize, A_OriginalSize->text()));
+  fitItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  image->addActions({A_ZoomIn, A_ZoomOut, A_FullScreen});
   image->addSeparator();
   image->addActions({A_FlipV, A_FlipH});
   image->addSeparator();
@@ -440,12 +497,22 @@ void TMainForm::UpdateActions()
                           A_Brightness, A_Discard, tbCrop})
     action->setEnabled(hasImage);
   udRotate->setEnabled(hasImage);
+  A_ZoomIn->setEnabled(hasImage);
+  A_ZoomOut->setEnabled(hasImage);
   A_ApplyRotation->setEnabled(hasImage && udRotate->value() != 0);
   // A hidden or empty frame selects nothing: cropping to it would leave no picture.
   const TBitmap32& shown = FImgView->Bitmap();
   A_ApplyCrop->setEnabled(hasImage && tbCrop->isChecked() && FImgView->CropVisible() &&
                           !CropBounds(FImgView->CropFrame(), shown.Width(), shown.Height()).Empty());
+  FLeaveCrop->setEnabled(tbCrop->isChecked());
   A_SaveImage->setEnabled(FActivated && FImageChanged);
+  // No hint about an image that is not there.
+  const QString panHint = hasImage ? QStringLiteral("Ctrl-click to move image") : QString();
+  if (FImgView->statusTip() != panHint) {
+    if (FStatusPanels[3]->text() == FImgView->statusTip()) FStatusPanels[3]->clear();
+    FImgView->setStatusTip(panHint);
+    FImgView->setToolTip(panHint);
+  }
   for (QAction* action : {A_NewAlbum, A_Scan, A_NewImage, A_AddFolder}) action->setEnabled(FActivated);
   SelectSource->setEnabled(FActivated);
   A_SaveAlbums->setEnabled(FActivated && hasNodes);

@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QMouseEvent;
 class QSplitter;
+class QShortcut;
 class QSpinBox;
 class QToolBar;
 
@@ -180,6 +181,10 @@ public:
   QAction* A_Scan;
   QAction* A_NewImage;
   QAction* A_AddFolder;
+  QAction* A_Exit;
+  QAction* A_ZoomIn;
+  QAction* A_ZoomOut;
+  QAction* A_FullScreen;
   QAction* A_SaveImage;
   QAction* tbCrop;
 
@@ -191,6 +196,8 @@ protected:
 
 private:
   void CreateActions();
+  // Scales the view by factor, leaving the fit modes.
+  void Zoom(float factor);
   void CreateMenus();
   void CreateToolBars();
   void SetNarrowestWidth();
@@ -261,6 +268,8 @@ private:
   bool FScanPending = false;
   TFileDropTarget* FTreeDrop = nullptr;
   TFileDropTarget* FImgViewDrop = nullptr;
+  // Esc leaves the crop mode; it is armed only then, so Esc elsewhere keeps its meaning.
+  QShortcut* FLeaveCrop = nullptr;
   TBitmap32 FWorkImage;
   bool FActivated = false;
   std::string FScanSourceName;

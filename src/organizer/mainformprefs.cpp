@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 
@@ -45,6 +46,10 @@ void TMainForm::ApplyStoredSettings()
   if (ReadWindowPlacement("MainWindow", placement) && placement.Width > 0 && placement.Height > 0) {
     setGeometry(placement.Left, placement.Top, placement.Width, placement.Height);
     if (placement.State == 2) setWindowState(Qt::WindowMaximized);
+  } else if (const QScreen* screen = this->screen()) {
+    // A first start has room for albums and a photo, within the screen's free area.
+    const QSize room = screen->availableSize() * 9 / 10;
+    resize(std::max(width(), std::min(1024, room.width())), std::max(height(), std::min(720, room.height())));
   }
   const int albumWidth = std::clamp(prefs.AlbumWidth, 185, 300);
   Splitter1->setSizes({albumWidth, std::max(width() - albumWidth, 1)});

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/ospath.h"
+#include "platform/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,15 @@ bool IsSafeBareName(std::string_view name)
 std::string JoinStoredName(const std::string& folder, std::string_view storedName)
 {
   const std::string bare = BareName(storedName);
-  return IsSafeBareName(bare) ? WithSeparator(folder) + bare : std::string();
+  if (!IsSafeBareName(bare)) return {};
+  const std::string path = WithSeparator(folder) + bare;
+  // A collection copied from Windows stores its names in Windows-1252, while the files it
+  // was copied to are named in UTF-8 here.
+  if (!IsValidUtf8(bare) && !FileExists(path)) {
+    const std::string decoded = WithSeparator(folder) + Windows1252ToUtf8(bare);
+    if (FileExists(decoded)) return decoded;
+  }
+  return path;
 }
 
 std::string LocalFileName(const std::string& path)

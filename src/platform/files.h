@@ -12,7 +12,8 @@ std::string BareName(std::string_view path);
 // A stored name may only ever name a file inside its folder.
 bool IsSafeBareName(std::string_view name);
 
-// folder + the bare part of storedName, or "" when that bare name is unsafe.
+// folder + the bare part of storedName, or "" when that bare name is unsafe. A name that is not
+// UTF-8 and names no file there leads to its Windows-1252 reading where that file exists.
 std::string JoinStoredName(const std::string& folder, std::string_view storedName);
 
 // The last component of a local path. On Linux a '\' is an ordinary file name character, so a

@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+#include <cstdint>
+
 namespace pv {
 
 long DecodeUtf8(std::string_view text, size_t& i)
@@ -30,6 +32,27 @@ bool IsValidUtf8(std::string_view text)
   for (size_t i = 0; i < text.size();)
     if (DecodeUtf8(text, i) < 0) return false;
   return true;
+}
+
+namespace {
+
+// Windows-1252 at 80h-9Fh; the five unassigned bytes map to the C1 controls, as Windows does.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const char byte : bytes) {
+    const auto b = static_cast<uint8_t>(byte);
+    AppendUtf8(text, b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : b);
+  }
+  return text;
 }
 
 void AppendUtf8(std::string& out, char32_t c)

@@ -15,4 +15,7 @@ bool IsValidUtf8(std::string_view text);
 
 void AppendUtf8(std::string& out, char32_t c);
 
+// Bytes of the Windows code page 1252 (where the program's files were first written) as UTF-8.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
 } // namespace pv

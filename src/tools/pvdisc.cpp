@@ -30,6 +30,7 @@
 
 #include "cdcreate/discwriter.h"
 #include "model/album.h"
+#include "model/storedtext.h"
 #include "platform/files.h"
 #include "settings/prefs.h"
 #include "settings/storage.h"
@@ -197,6 +198,7 @@ TOptions ParseOptions(int argc, const std::vector<std::string>& argv)
     if (!drive.empty() && !driveLetter) throw TUsageError("disc needs --drive D:");
     // The CD window's title box holds 32 characters.
     if (QString::fromStdString(options.Title).size() > 32) throw TUsageError("the title is longer than 32 characters");
+    if (const std::string problem = TitleProblem(options.Title); !problem.empty()) throw TUsageError(problem);
     return options;
   }
 #endif
@@ -363,6 +365,7 @@ int BlankDisc(const TOptions& Options)
 
 #ifdef PV_ALBUM_DISC
 // The albums named, in the order given, or all of them; a title that no album has is an error.
+// Titles are compared as the organizer shows them.
 std::vector<const TAlbum*> ChooseAlbums(const TAlbumList& Albums, const std::vector<std::string>& Titles,
                                         const std::string& Folder)
 {
@@ -371,7 +374,9 @@ std::vector<const TAlbum*> ChooseAlbums(const TAlbumList& Albums, const std::vec
     for (const auto& album : Albums) chosen.push_back(album.get());
   }
   for (const std::string& title : Titles) {
-    const auto found = std::find_if(Albums.begin(), Albums.end(), [&](const auto& album) { return album->Title == title; });
+    // Titles stored on Windows are Windows-1252; the one asked for is UTF-8 like every argument.
+    const auto found = std::find_if(Albums.begin(), Albums.end(),
+                                    [&](const auto& album) { return StoredTextUtf8(album->Title) == title; });
     if (found == Albums.end()) throw std::runtime_error("no album \"" + title + "\" in " + Folder);
     if (std::find(chosen.begin(), chosen.end(), found->get()) == chosen.end()) chosen.push_back(found->get());
   }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "imaging/exif.h"
+#include "imaging/jpegsegments.h"
 #include "model/storedtext.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
@@ -20,14 +22,29 @@ void AppendEscape(std::string& out, uint32_t unit)
   for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xF];
 }
 
-void AppendPhoto(std::string& out, const TPhoto& photo, const std::string& name)
+constexpr size_t DateLength = 19;  // "YYYY-MM-DD HH:MM:SS"
+
+// A date of that form, else empty (damaged, or the zeros a camera writes when it does not know).
+std::string CheckedDate(const std::string& date)
+{
+  static const char form[] = "0000-00-00 00:00:00";
+  if (date.size() != DateLength || date.starts_with("0000")) return {};
+  for (size_t i = 0; i < DateLength; ++i)
+    if (form[i] == '0' ? !(date[i] >= '0' && date[i] <= '9') : date[i] != form[i]) return {};
+  return date;
+}
+
+void AppendPhoto(std::string& out, const TPhoto& photo, const std::string& name, const TDateTaken& dateTaken)
 {
   out += "{\"image\":" + JsonString(name) + ",\"thumb\":" + JsonString(name) +
          ",\"caption\":" + JsonString(StoredTextUtf8(photo.Caption)) + ",\"notes\":[";
   // Notes() decodes and splits the whole text: once per photo, not once per line.
   const std::vector<std::string> notes = photo.Notes();
   for (size_t i = 0; i < notes.size(); ++i) out += (i ? "," : "") + JsonString(notes[i]);
-  out += "],\"bytes\":" + std::to_string(photo.ImageSize) + "}";
+  out += "],\"bytes\":" + std::to_string(photo.ImageSize);
+  const std::string date = dateTaken ? CheckedDate(dateTaken(photo)) : std::string();
+  if (!date.empty()) out += ",\"date\":\"" + date + "\"";
+  out += "}";
 }
 
 } // namespace
@@ -69,11 +86,12 @@ int64_t WebViewerSectors(const std::string& webFolder)
   return sectors;
 }
 
-std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vector<const TAlbum*>& albums)
+std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vector<const TAlbum*>& albums,
+                                       const TDateTaken& dateTaken)
 {
   std::vector<TAlbumScript> scripts(1);
   std::string index = "// The albums of this disc for index.html; the photos of album N are in albums/N.js.\n"
-          "var PictorvaleDisc = {\"title\":" + JsonString(StoredTextUtf8(title)) + ",\"albums\":[";
+                      "var PictorvaleDisc = {\"title\":" + JsonString(StoredTextUtf8(title)) + ",\"albums\":[";
   for (size_t a = 0; a < albums.size(); ++a) {
     const std::string number = std::to_string(a + 1);
     index += (a ? ",\n" : "\n") + std::string("{\"title\":") + JsonString(StoredTextUtf8(albums[a]->Title)) + "}";
@@ -85,7 +103,7 @@ std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vect
       if (!IsSafeBareName(name)) continue;
       data += first ? "\n" : ",\n";
       first = false;
-      AppendPhoto(data, photo, name);
+      AppendPhoto(data, photo, name, dateTaken);
     }
     scripts.push_back({"albums/" + number + ".js", data + "]);\n"});
   }
@@ -93,10 +111,19 @@ std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vect
   return scripts;
 }
 
+std::string ExifDateTaken(const std::string& imageFile)
+{
+  const TJpegSegments segments = ReadMetadataSegmentsFromFile(imageFile);
+  const TJpegSegment* exif = FindExif(segments);
+  return exif ? ReadExif(exif->Payload).DateTaken : std::string();
+}
+
 int64_t AlbumScriptSectors(const std::vector<const TAlbum*>& albums)
 {
+  const TDateTaken anyDate = [](const TPhoto&) { return std::string("2000-01-01 00:00:00"); };
   int64_t sectors = 1;  // the albums folder's own directory
-  for (const TAlbumScript& script : AlbumScripts({}, albums)) sectors += SectorsFor(static_cast<int64_t>(script.Text.size()));
+  for (const TAlbumScript& script : AlbumScripts({}, albums, anyDate))
+    sectors += SectorsFor(static_cast<int64_t>(script.Text.size()));
   return sectors;
 }
 

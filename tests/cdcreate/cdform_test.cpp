@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include <QApplication>
@@ -37,6 +38,49 @@ std::string Contents(const std::string& file)
   std::string bytes;
   EXPECT_TRUE(ReadWholeFile(file, bytes)) << file;
   return bytes;
+}
+
+uint32_t Le32(const std::string& bytes, size_t at)
+{
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
+  return value;
+}
+
+// The dates of directory records below the directory at sector extent, of size bytes, zeroed.
+void ZeroRecordDates(std::string& image, uint32_t extent, uint32_t size, std::set<uint32_t>& seen)
+{
+  if (!seen.insert(extent).second) return;
+  const size_t start = size_t(extent) * 2048;
+  for (size_t at = start; at < start + size && at < image.size();) {
+    const auto length = static_cast<uint8_t>(image[at]);
+    if (length == 0) {
+      at = (at / 2048 + 1) * 2048;  // records do not cross a sector
+      continue;
+    }
+    std::fill_n(image.begin() + static_cast<long>(at + 18), 7, '\0');
+    const bool directory = image[at + 25] & 2;
+    const bool selfOrParent = image[at + 32] == 1 && static_cast<uint8_t>(image[at + 33]) <= 1;
+    if (directory && !selfOrParent) ZeroRecordDates(image, Le32(image, at + 2), Le32(image, at + 10), seen);
+    at += length;
+  }
+}
+
+// An ISO image with every date zeroed: those of the volume descriptors and of every record of
+// both trees.
+std::string WithoutDates(std::string image)
+{
+  std::set<uint32_t> seen;
+  for (size_t sector = 16; (sector + 1) * 2048 <= image.size(); ++sector) {
+    const size_t d = sector * 2048;
+    const auto type = static_cast<uint8_t>(image[d]);
+    if (type == 255) break;
+    if (type != 1 && type != 2) continue;
+    std::fill_n(image.begin() + static_cast<long>(d + 813), 68, '\0');
+    std::fill_n(image.begin() + static_cast<long>(d + 156 + 18), 7, '\0');
+    ZeroRecordDates(image, Le32(image, d + 156 + 2), Le32(image, d + 156 + 10), seen);
+  }
+  return image;
 }
 
 class CDForm : public CDFixture {
@@ -582,6 +626,39 @@ TEST_F(CDForm, MissingViewerIsReportedAndNoDiscIsWritten)
   EXPECT_NE(Asked[1].find("is missing"), std::string::npos);
   EXPECT_FALSE(fs::exists(Scratch("x.iso")));
   EXPECT_TRUE(Form->btnBurn->isEnabled());
+}
+
+// A title with a line break (pasted, say) is refused before anything is asked or written.
+TEST_F(CDForm, TitleWithALineBreakIsRefused)
+{
+  Open(SizeAnswer("650", true));
+  Form->btnCopyAll->click();
+  Form->edTitle->setText("x\r\nopen=evil.exe");
+  AnswerNext(Press(QMessageBox::Ok));
+  Form->btnBurn->click();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], "Pictorvale: The title must not contain line breaks, tabs or other control characters.");
+  EXPECT_TRUE(Form->btnBurn->isEnabled());
+  EXPECT_TRUE(NoStagingLeft());
+}
+
+// The window and pvdisc make one disc of the same albums: the same bytes but for the dates.
+TEST_F(CDForm, PvdiscMakesTheSameImage)
+{
+  Open(SizeAnswer("650", true));
+  Form->edTitle->setText("Holiday 2004");
+  Form->btnCopyAll->click();
+  const std::string window = Scratch("window.iso"), command = Scratch("pvdisc.iso");
+  ASSERT_EQ(Write(window), "CD created.");
+  int status = -1;
+  const std::string output = CommandOutput(PV_BIN_DIR "/pvdisc disc --base '" + Base() + "' --viewer '" + ViewerFile() +
+                                               "' --title 'Holiday 2004' -o '" + command + "' 2>&1",
+                                           status);
+  ASSERT_EQ(status, 0) << output;
+  const std::string image = Contents(window);
+  EXPECT_EQ(image.substr(16 * 2048 + 574, 10), "Pictorvale");
+  EXPECT_EQ(image.substr(18 * 2048 + 574, 20), std::string("\0P\0i\0c\0t\0o\0r\0v\0a\0l\0e", 20));
+  EXPECT_TRUE(WithoutDates(image) == WithoutDates(Contents(command)));
 }
 
 } // namespace

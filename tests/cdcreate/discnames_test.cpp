@@ -41,8 +41,11 @@ TEST(DiscNames, OneNamePerStoredNameUniqueWhateverTheLetterCase)
   EXPECT_EQ(names.NameFor("a*.jpg"), "a_ (2).jpg");
   EXPECT_EQ(names.NameFor("a_ (3).jpg"), "a_ (3).jpg");
   EXPECT_EQ(names.NameFor("a:.jpg"), "a_ (4).jpg");
-  // Windows-1252 from a collection made there reads as its letters.
+  // Windows-1252 from a collection made there reads as its letters; letter case counts in no script.
   EXPECT_EQ(names.NameFor("Caf\xe9.jpg"), "Café.jpg");
+  EXPECT_EQ(names.NameFor("CAFÉ.JPG"), "CAFÉ (2).JPG");
+  EXPECT_EQ(names.NameFor("Ωμέγα.jpg"), "Ωμέγα.jpg");
+  EXPECT_EQ(names.NameFor("ΩΜΈΓΑ.jpg"), "ΩΜΈΓΑ (2).jpg");
   // A long name keeps its extension when numbered.
   const std::string& first = names.NameFor(std::string(120, 'L') + "1.jpg");
   const std::string& second = names.NameFor(std::string(120, 'L') + "2.jpg");

@@ -101,6 +101,21 @@ TEST_F(DiscWriter, ImageFileHoldsTheAlbumsTheViewerAndEveryPhoto)
     EXPECT_FALSE(entry.path().filename().string().starts_with(".holiday.iso")) << entry.path();
 }
 
+// A line break in the title would give autorun.inf lines of the caller's choice.
+TEST_F(DiscWriter, TitleWithControlCharactersIsRefused)
+{
+  for (const std::string title : {"x\r\nopen=evil.exe", "tab\there", "bell\x07", "next line \xc2\x85", "del\x7f"}) {
+    try {
+      Writer.Prepare(Contents(title), true, false);
+      ADD_FAILURE() << title;
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "The title must not contain line breaks, tabs or other control characters.");
+    }
+    EXPECT_TRUE(NoStagingLeft());
+    EXPECT_TRUE(Burner.Root().Entries.empty());
+  }
+}
+
 TEST_F(DiscWriter, SameLayoutTwiceBuildsAFreshImageEachTime)
 {
   for (const std::string name : {"one.iso", "two.iso"}) {

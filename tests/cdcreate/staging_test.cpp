@@ -34,6 +34,11 @@ TEST(StagingTexts, AutorunAndTitle)
   EXPECT_EQ(TitleText("Holiday 2004"), "Holiday 2004\r\n");
   EXPECT_EQ(VolumeIdFor(""), "Pictorvale");
   EXPECT_EQ(VolumeIdFor("Holiday 2004"), "Holiday 2004");
+  // Letters of every kind are titles; control characters are not.
+  for (const std::string title : {"", "Holiday 2004", "Café Müller – Sommer", "Caf\xe9 \x96", "日本 🎉"})
+    EXPECT_EQ(TitleProblem(title), "") << title;
+  for (const std::string& title : std::vector<std::string>{"x\r\nopen=evil.exe", "x\n", "\t", std::string("a\0b", 3), "\x1b[31m", "\x7f", "\xc2\x9b"})
+    EXPECT_NE(TitleProblem(title), "") << title;
 }
 
 TEST_F(Staging, FolderIsOurOwnAndGoesWithEverythingInIt)

@@ -214,17 +214,6 @@ TEST_F(AlbumTreeTest, StatusBarShowsSizesInKilobytesUpToOneMegabyte)
   EXPECT_EQ(Form->FStatusPanels[1]->text(), "2MB");
 }
 
-TEST_F(AlbumTreeTest, KeyboardSelectionDoesNotRefreshTheDisplay)
-{
-  CreateForm();
-  Click(Photo(0, 0));
-  const QString size = Form->FStatusPanels[1]->text();
-  QTest::keyClick(&Tree(), Qt::Key_Down);
-  EXPECT_EQ(Tree().Selected(), Photo(0, 1));
-  EXPECT_EQ(Form->FStatusPanels[2]->text(), "s1.jpg");
-  EXPECT_EQ(Form->FStatusPanels[1]->text(), size);
-}
-
 TEST_F(AlbumTreeTest, DuplicateLookupIgnoresLetterCaseAndFolder)
 {
   CreateForm();

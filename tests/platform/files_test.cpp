@@ -28,6 +28,19 @@ TEST(JoinStoredName, NeverLeavesTheFolder)
   EXPECT_EQ(JoinStoredName("/x", std::string("a\0b", 3)), "");
 }
 
+// A collection copied from Windows: names stored in Windows-1252, files named in UTF-8.
+TEST(JoinStoredName, TakesTheWindowsReadingOfANameThatIsNoUtf8)
+{
+  TTempFolder dir;
+  dir.Write("Café – 1.jpg", "x");
+  EXPECT_EQ(JoinStoredName(dir.Path(), "C:\\Old\\Caf\xe9 \x96 1.jpg"), dir.Path() + "/Café – 1.jpg");
+  // A file named by the bytes themselves is taken first; a name that leads nowhere stays as it is.
+  dir.Write("Caf\xe9.jpg", "x");
+  dir.Write("Café.jpg", "x");
+  EXPECT_EQ(JoinStoredName(dir.Path(), "Caf\xe9.jpg"), dir.Path() + "/Caf\xe9.jpg");
+  EXPECT_EQ(JoinStoredName(dir.Path(), "Gar\xe7on.jpg"), dir.Path() + "/Gar\xe7on.jpg");
+}
+
 TEST(ListAlbumFiles, MatchesAlbInAnyCaseAndSkipsFolders)
 {
   TTempFolder dir;

@@ -219,6 +219,36 @@ TEST_F(PvdiscDisc, NamedAlbumsInTheirOrderWithTheBaseFromTheSettings)
   EXPECT_EQ(ReadAll(Iso()).substr(16 * 2048 + 40, 32), "Pictorvale" + std::string(22, ' '));
 }
 
+// An album from Windows holds its title in Windows-1252; it is asked for as the organizer shows it.
+TEST_F(PvdiscDisc, AlbumTitlesStoredOnWindowsAreFoundByTheirLetters)
+{
+  const std::string stored = "Caf\xe9 M\xfcller \x96 Sommer ";
+  Write("base/Albums/20040404120000.alb", AlbumRecord(stored, "20040404120000.alb", 3, {}));
+  const std::string record = AlbumRecord(stored, "20040404120000.alb", 3, {});
+  const TRun run = Run("disc --base " + Quote(Base()) + " --album 'Café Müller – Sommer ' --album Garden -o " + Quote(Iso()));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  Extract("xorriso", Iso());
+  EXPECT_TRUE(ReadAll(temp.File("out-xorriso/Albums.dat")) == AlbumList({record, Garden}));
+}
+
+// A collection copied from Windows: the name stored in Windows-1252, the files named in UTF-8.
+TEST_F(PvdiscDisc, ImageNamesStoredOnWindowsAreFound)
+{
+  Write("win/Images/Café – 1.jpg", "image");
+  Write("win/Albums/Thumbs/Café – 1.jpg", "thumb");
+  const TPhotoFile photo{"Caf\xe9 \x96 1.jpg", "image", "thumb"};
+  Write("win/Albums/20040101120000.alb", AlbumRecord("Paris", "20040101120000.alb", 0, {PhotoRecord(photo, "", "")}));
+  const TRun run = Run("disc --base " + Quote(temp.File("win")) + " -o " + Quote(Iso()));
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  Extract("xorriso", Iso());
+  viewer::TAlbumIndex listed;
+  ASSERT_EQ(listed.Open(temp.File("out-xorriso/Albums.dat")), "");
+  ASSERT_EQ(listed.TotalPhotos(), 1);
+  EXPECT_EQ(listed.ImageFile(0), "Café – 1.jpg");
+  EXPECT_EQ(ReadAll(temp.File("out-xorriso/Images/Café – 1.jpg")), "image");
+  EXPECT_EQ(ReadAll(temp.File("out-xorriso/Thumbs/Café – 1.jpg")), "thumb");
+}
+
 TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
 {
   struct Case {
@@ -236,6 +266,8 @@ TEST_F(PvdiscDisc, FailuresNameTheCauseAndLeaveNoImage)
        "pvdisc: The viewer program " + temp.File("missing") + " is missing, so no disc is written.\n"},
       {"disc" + base + " --title 123456789012345678901234567890123 -o " + Quote(Iso()), 2,
        "pvdisc: the title is longer than 32 characters\n"},
+      {"disc" + base + " --title \"$(printf 'x\\r\\nopen=evil.exe')\" -o " + Quote(Iso()), 2,
+       "pvdisc: The title must not contain line breaks, tabs or other control characters.\n"},
       {"disc" + base, 2, "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},
       {"disc" + base + " -o " + Quote(Iso()) + " --drive E:", 2,
        "pvdisc: disc needs one of -o OUT.iso, --drive D: or --folder DIR\n"},

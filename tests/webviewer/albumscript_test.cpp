@@ -1,6 +1,9 @@
 // The album script of the web viewer: what a browser will read, and nothing it could run.
 #include <gtest/gtest.h>
 
+#include "../temp_folder.h"
+#include "imaging/exif.h"
+#include "imaging/jpegfile.h"
 #include "webviewer/albumscript.h"
 
 namespace pv {
@@ -103,6 +106,44 @@ TEST(AlbumScript, TextsAreDecodedAsStored)
     EXPECT_NE(scripts[1].Text.find("\"caption\":" + json + ",\"notes\":[" + json + "," + json + "]"), std::string::npos)
         << scripts[1].Text;
   }
+}
+
+// Only a well-formed date goes into the script; the space estimate counts one for every photo.
+TEST(AlbumScript, DateTakenWhenKnown)
+{
+  struct Case {
+    std::string date;
+    const char* json;
+  } cases[] = {
+      {"2004-07-14 18:30:00", ",\"date\":\"2004-07-14 18:30:00\"}"},
+      {"", "}"},
+      {"0000-00-00 00:00:00", "}"},  // a camera that did not know
+      {"2004-07-14", "}"},
+      {"2004-07-14 18:30:0<", "}"},
+      {"2004-07-14 18:30:00 and more", "}"},
+  };
+  for (const Case& c : cases) {
+    TAlbum album;
+    auto photo = std::make_unique<TPhoto>();
+    photo->ImageFile = "a.jpg";
+    album.AddPhoto(std::move(photo));
+    const auto scripts = AlbumScripts("", {&album}, [&](const TPhoto&) { return c.date; });
+    EXPECT_NE(scripts[1].Text.find(std::string("\"bytes\":0") + c.json + "]);"), std::string::npos) << scripts[1].Text;
+    EXPECT_GE(AlbumScriptSectors({&album}), 3);
+  }
+}
+
+TEST(AlbumScript, DateTakenFromTheExifOfTheImage)
+{
+  TTempFolder folder;
+  const TBitmap32 pixels(8, 8);
+  const std::string exif = MakeExif({{eiExif, 0x9003, 2, std::string("2004:07:14 18:30:00", 20), {}}}, false);
+  SaveJpeg(pixels, folder.File("dated.jpg"), 90, {{0xE1, exif}});
+  SaveJpeg(pixels, folder.File("plain.jpg"), 90);
+  folder.Write("broken.jpg", "\xFF\xD8\xFF\xE1\x00");
+  for (const auto& [name, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"dated.jpg", "2004-07-14 18:30:00"}, {"plain.jpg", ""}, {"broken.jpg", ""}, {"missing.jpg", ""}})
+    EXPECT_EQ(ExifDateTaken(folder.File(name)), expected) << name;
 }
 
 TEST(WebViewerFolder, BesideTheViewerProgram)

@@ -3,6 +3,7 @@
 the CPU slowed down 4 times, opened from file:// as a recipient opens it.
 
 Usage: browser_bench.py --make-disc MAKE_WEBVIEWER_DISC --viewer ALBUMSCOPE [--work FOLDER]
+(a work folder is kept, and the discs in it are used again on the next run)
 
 Makes two discs with the test's disc maker: 250 albums of 24,940 photos (the first of 100,
 the second of 5,000), and one album of 1,000 photos whose thumbnails are 2048 x 2048 pixels.
@@ -46,10 +47,10 @@ WATCH = """
 
 
 class Bench:
-    def __init__(self, width=390, height=844):
+    def __init__(self, width=390, height=844, slowdown=4):
         self.driver, self.profile = start_browser(width, height, True)
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
-        self.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+        self.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": slowdown})
         self.js = self.driver.execute_script
 
     def close(self):
@@ -98,7 +99,8 @@ class Bench:
             self.js("""var t = document.getElementById('thumbs');
                        t.scrollTop = (t.scrollHeight - t.clientHeight) * %f;
                        t.scrollLeft = (t.scrollWidth - t.clientWidth) * %f;""" % (step / steps, step / steps))
-            self.wait("return Array.from(document.querySelectorAll('#thumbs img')).every(i => i.getAttribute('src') && i.complete)")
+            self.wait("return Array.from(document.querySelectorAll('#thumbs img')).every(i => i.getAttribute('src') && "
+                      "i.complete && !i.classList.contains('pending'))", 600)
             most = max(most, self.nodes())
         return most
 
@@ -138,7 +140,8 @@ def figures_of_the_big_collection(disc):
 
 
 def memory_with_big_thumbnails(disc):
-    bench = Bench(1280, 800)
+    # Memory, not speed: at full speed, so the decoding of 1,000 big thumbnails takes minutes, not ten.
+    bench = Bench(1280, 800, slowdown=1)
     try:
         bench.driver.get(disc_url(disc))
         bench.wait("return window.pvFirstPhoto !== undefined")
@@ -151,8 +154,12 @@ def memory_with_big_thumbnails(disc):
 
 
 def make_disc(maker, viewer, folder, *args):
+    """The disc, extracted; one a kept work folder already holds is used again."""
+    extracted = os.path.join(folder, "extracted")
+    if os.path.isdir(extracted):
+        return extracted
     subprocess.run([maker, viewer, folder, "--big"] + list(args), check=True)
-    return extract(os.path.join(folder, "disc.iso"), os.path.join(folder, "extracted"))
+    return extract(os.path.join(folder, "disc.iso"), extracted)
 
 
 def main():

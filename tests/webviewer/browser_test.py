@@ -38,6 +38,7 @@ ALBUMS = ["Seaside", "Nothing yet", "Caf\u00e9 M\u00fcller \u2013 Sommer", "\u20
 MARKUP_CAPTION = "<img src=x onerror=alert(1)>"
 NOTES = "First line\nSecond line"
 ODD_NAME = "Bl\u00e5 hav 2.jpg"
+TAKEN = {"sunrise.jpg": "2004-07-14 18:30:00"}
 # What the album scripts must say, by the disc's own records (the third title stored as Windows-1252).
 PHOTOS = [
     [("sunrise.jpg", MARKUP_CAPTION, ["First line", "Second line"]), (ODD_NAME, "Blue water", []),
@@ -199,6 +200,8 @@ class Viewer(Page):
         for number, photos in enumerate(PHOTOS, 1):
             album = payload("albums/%d.js" % number, "PictorvaleAlbum(%d, " % number, ");")
             self.assertEqual([(p["image"], p["caption"], p["notes"]) for p in album], photos)
+            # The date taken, from the photo's EXIF, where it has one.
+            self.assertEqual([p.get("date") for p in album], [TAKEN.get(p["image"]) for p in album])
             for photo in album:
                 self.assertEqual(photo["thumb"], photo["image"])
                 self.assertEqual(photo["bytes"], os.path.getsize(os.path.join(self.disc, "Images", photo["image"])))
@@ -213,7 +216,7 @@ class Viewer(Page):
         self.assertEqual(self.text("caption"), MARKUP_CAPTION)
         self.assertEqual(self.js("return document.querySelectorAll('img[src=\"x\"], #caption *, #notes *').length"), 0)
         self.assertEqual(self.js("return document.getElementById('notes').innerText"), NOTES)
-        self.assertEqual(self.text("file"), "sunrise.jpg")
+        self.assertEqual(self.text("file"), "sunrise.jpg \u2014 taken 2004-07-14 18:30:00")
         self.assertEqual(self.text("count"), "1 of 3")
         src, width = self.shown_image()
         self.assertGreater(width, 0)

@@ -153,13 +153,43 @@
     img.alt = text(photo.caption);
     img.decoding = 'async';
     // Drawn at the size of the cell, whatever the file's own size.
-    img.width = 120;
-    img.height = 90;
+    img.width = ThumbWidth;
+    img.height = ThumbHeight;
+    img.className = 'pending';
     img.dataset.src = fileUrl('Thumbs', photo.thumb);
-    img.addEventListener('load', function () { thumbLoaded(img); });
+    img.addEventListener('load', function () {
+      thumbLoaded(img);
+      showThumb(img);
+    });
     img.addEventListener('error', function () { thumbLoaded(img); });
     button.appendChild(img);
     return button;
+  }
+
+  // A thumbnail file far larger than its cell would stay decoded at its full size while on
+  // screen: such a one is made small once, one at a time, into a canvas that takes its place.
+  var ThumbWidth = 120, ThumbHeight = 90;
+  var shrinking = Promise.resolve();
+  function showThumb(img) {
+    var most = 2 * (window.devicePixelRatio || 1);
+    var fit = Math.min(most * ThumbWidth / img.naturalWidth, most * ThumbHeight / img.naturalHeight);
+    if (!(fit < 1) || !window.createImageBitmap) {
+      img.classList.remove('pending');
+      return;
+    }
+    var size = { resizeWidth: Math.max(1, Math.round(img.naturalWidth * fit)),
+                 resizeHeight: Math.max(1, Math.round(img.naturalHeight * fit)), resizeQuality: 'medium' };
+    shrinking = shrinking.then(function () {
+      if (!img.isConnected) return;
+      return createImageBitmap(img, size).then(function (bitmap) {
+        var canvas = document.createElement('canvas');
+        canvas.setAttribute('role', 'img');
+        canvas.setAttribute('aria-label', img.alt);
+        canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
+        img.replaceWith(canvas);
+        img.removeAttribute('src');
+      });
+    }).catch(function () { img.classList.remove('pending'); });
   }
 
   // A few thumbnails are loaded at a time, nearest to the visible part first; one dropped

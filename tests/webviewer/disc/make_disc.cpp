@@ -17,6 +17,7 @@
 
 #include "burner/dispatcherqueue.h"
 #include "cdcreate/discwriter.h"
+#include "imaging/exif.h"
 #include "imaging/jpegfile.h"
 #include "imaging/thumbfile.h"
 
@@ -31,6 +32,7 @@ struct TShot {
   TColor32 Sky, Ground;
   const char* Caption;
   std::vector<std::string> Notes;
+  const char* Taken = nullptr;  // EXIF date, "YYYY:MM:DD HH:MM:SS"
 };
 
 // A horizon with a sun, so the screenshot shows photos rather than flat colours.
@@ -63,7 +65,9 @@ std::unique_ptr<TAlbum> MakeAlbum(const std::string& title, const std::vector<TS
   album->Title = title;
   for (const TShot& shot : shots) {
     const TBitmap32 image = Scene(shot);
-    SaveJpeg(image, images + shot.Name, 85);
+    TJpegSegments exif;
+    if (shot.Taken) exif.push_back({0xE1, MakeExif({{eiExif, 0x9003, 2, std::string(shot.Taken, 20), {}}}, false)});
+    SaveJpeg(image, images + shot.Name, 85, exif);
     const TThumbSizes sizes = MakeThumbnailFile(image, shot.Name, images, thumbs);
     auto photo = std::make_unique<TPhoto>();
     photo->ImageFile = shot.Name;
@@ -85,7 +89,7 @@ TAlbums SmallAlbums(const std::string& images, const std::string& thumbs)
   TAlbums albums;
   albums.push_back(MakeAlbum("Seaside",
                              {{"sunrise.jpg", 1600, 1067, 0xFFFF9A50, 0xFF1D5FA0, "<img src=x onerror=alert(1)>",
-                               {"First line", "Second line"}},
+                               {"First line", "Second line"}, "2004:07:14 18:30:00"},
                               {"Bl\xC3\xA5 hav 2.jpg", 900, 1200, 0xFF7FB8F0, 0xFF0E4A7A, "Blue water", {}},
                               {"dunes.jpg", 1600, 900, 0xFFF0D090, 0xFFC09050, "Dunes", {"Windy."}}},
                              images, thumbs));
