@@ -139,7 +139,7 @@ void TMainForm::UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSiz
       if (photo.ImageFile != imageFile) continue;
       photo.ImageSize = imageSize;
       photo.ThumbSize = thumbSize;
-      FAlbumsChanged = true;
+      AlbumsEdited();
     }
   }
 }

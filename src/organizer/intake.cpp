@@ -254,7 +254,7 @@ void TMainForm::AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhot
   album->addChildren(nodes);
   album->setExpanded(true);
   FLastAlbumFile = album->Album()->FileName;
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
@@ -404,7 +404,7 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   if (!(used == -1 ? LoadImage(file, false) : LoadDuplicate(file, false))) return;
   AddImageToAlbum();
   target->setExpanded(true);
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
@@ -497,7 +497,7 @@ bool TMainForm::AddImageToAlbum()
   FImageOrigin = {};
   FImageChanged = false;
   FAlbumTree->Select(node);
-  FAlbumsChanged = true;
+  AlbumsEdited();
   FAlbumTreeClick();
   return true;
 }

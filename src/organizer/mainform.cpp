@@ -29,6 +29,7 @@
 #include "imaging/edits.h"
 #include "imaging/jpegfile.h"
 #include "organizer/albumtree.h"
+#include "organizer/anglebox.h"
 #include "widgets/busycursor.h"
 #include "organizer/filedrop.h"
 #include "organizer/imagematch.h"
@@ -109,7 +110,10 @@ TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
     : QMainWindow(parent), FScanner(std::move(scanner)), FScanSourceList(std::make_unique<TScanSourceList>(*FScanner))
 {
   connect(FScanSourceList.get(), &TScanSourceList::Found, this, &TMainForm::ScanSourcesFound);
-  setWindowTitle("Pictorvale");
+  FJournalTimer.setSingleShot(true);
+  FJournalTimer.setInterval(1000);
+  connect(&FJournalTimer, &QTimer::timeout, this, &TMainForm::WriteJournal);
+  setWindowTitle("Pictorvale[*]");
   resize(647, 494);
   setMinimumSize(600, 400);
   setContextMenuPolicy(Qt::NoContextMenu);  // the tool bars are switched from the File menu
@@ -133,10 +137,11 @@ void TMainForm::CreateActions()
   A_FitWidth = MakeAction(this, "&FitToWidth", "Fit to width|Fit image to width of display area", "fit-width");
   A_FitHeight = MakeAction(this, "Fit to Hei&ght", "Fit to height|Fit image to height of display area", "fit-height");
   A_OriginalSize = MakeAction(this, "&Original Size", "Original size|Show image in its original size", "original-size");
+  A_FitWindow = MakeAction(this, "Fit &Window", "Fit window|Show the whole image in the display area", "fit-window");
   auto* fitGroup = new QActionGroup(this);
   // After a zoom no fit is ticked.
   fitGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize}) {
+  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FitWindow}) {
     action->setCheckable(true);
     fitGroup->addAction(action);
   }
@@ -184,6 +189,7 @@ void TMainForm::CreateActions()
   connect(A_FitWidth, &QAction::triggered, this, [fit] { fit(ifFitWidth); });
   connect(A_FitHeight, &QAction::triggered, this, [fit] { fit(ifFitHeight); });
   connect(A_OriginalSize, &QAction::triggered, this, [fit] { fit(ifOriginalSize); });
+  connect(A_FitWindow, &QAction::triggered, this, [fit] { fit(ifFitWindow); });
   connect(A_FlipH, &QAction::triggered, this, &TMainForm::FlipHorizontal);
   connect(A_FlipV, &QAction::triggered, this, &TMainForm::FlipVertical);
   connect(A_RotateL, &QAction::triggered, this, [this] { RotateImage(0); });
@@ -211,7 +217,7 @@ void TMainForm::CreateActions()
 void TMainForm::Zoom(float factor)
 {
   if (!LoadWholeImage()) return;
-  for (QAction* fit : {A_FitWidth, A_FitHeight, A_OriginalSize}) fit->setChecked(false);
+  for (QAction* fit : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FitWindow}) fit->setChecked(false);
   const float scale = FImgView->Scale() * factor;
   FImgView->SetImageFit(ifZoomed);
   FImgView->SetScale(scale);
@@ -235,19 +241,20 @@ void TMainForm::CreateToolBars()
   FileBar->addActions({A_SaveAlbums, A_CreateCD});
 
   PositionBar = makeBar("PositionBar", "Image Sizing and Rotation");
-  PositionBar->addActions({A_FitWidth, A_FitHeight, A_OriginalSize});
+  PositionBar->addActions({A_FitWindow, A_FitWidth, A_FitHeight, A_OriginalSize});
   PositionBar->addSeparator();
   PositionBar->addAction(A_Discard);
 
   ModifyBar = makeBar("ModifyBar", "Image Modification");
   ModifyBar->addActions({A_FlipH, A_FlipV, A_RotateL, A_RotateR});
-  udRotate = new QSpinBox(ModifyBar);
+  udRotate = new TAngleBox(ModifyBar);
   udRotate->setRange(-1800, 1800);
   udRotate->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   // A preview turns the whole photo: only a committed value (Enter, the arrows, leaving the
   // box) is previewed, not each key typed on the way to it.
   udRotate->setKeyboardTracking(false);
-  SetHint(udRotate, "Rotate Image|Rotate by one degree");
+  SetHint(udRotate, "Rotate Image: the arrows turn it by 0.01°, up clockwise, down counter-clockwise|"
+                    "Arrows turn the image by 0.01°");
   // The position is hundredths of a degree; positive turns the picture clockwise.
   connect(udRotate, &QSpinBox::valueChanged, this, [this](int position) {
     PreviewRotation(-position / 100.0);
@@ -411,6 +418,7 @@ void TMainForm::CreateMenus()
   fitItems->addAction(AddItemFor(image, A_FitWidth, "&Fit to Width"));
   fitItems->addAction(AddItemFor(image, A_FitHeight, A_FitHeight->text()));
   fitItems->addAction(AddItemFor(image, A_OriginalSize, A_OriginalSize->text()));
+  fitItems->addAction(AddItemFor(image, A_FitWindow, A_FitWindow->text()));
   fitItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   image->addActions({A_ZoomIn, A_ZoomOut, A_FullScreen});
   image->addSeparator();
@@ -445,6 +453,7 @@ void TMainForm::FormCreate()
   FActivated = false;
   UpdateActions();
   LoadAlbumTree();
+  OfferRecovery();
 }
 
 void TMainForm::changeEvent(QEvent* event)
@@ -493,7 +502,7 @@ void TMainForm::UpdateActions()
 {
   const bool hasImage = FActivated && !FImgView->Bitmap().Empty();
   const bool hasNodes = FAlbumTree->AlbumCount() > 0;
-  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FlipH, A_FlipV, A_RotateL, A_RotateR,
+  for (QAction* action : {A_FitWidth, A_FitHeight, A_OriginalSize, A_FitWindow, A_FlipH, A_FlipV, A_RotateL, A_RotateR,
                           A_Brightness, A_Discard, tbCrop})
     action->setEnabled(hasImage);
   udRotate->setEnabled(hasImage);
@@ -550,6 +559,7 @@ bool TMainForm::FormClose()
   }
   // A failed save keeps the window open, so the changes are not lost with it.
   if (answer == QMessageBox::Yes && !SaveAlbums()) return false;
+  AlbumsSettled();
   StoreSettings();
   return true;
 }
@@ -588,14 +598,17 @@ void TMainForm::ShowError(const std::exception& error)
 
 void TMainForm::LoadAlbumTree()
 {
+  TBusyCursor busy;
+  ShowAlbums(LoadAlbums(FAlbumDir));
+}
+
+void TMainForm::ShowAlbums(TAlbumList albums)
+{
   // Nodes are filled before they join the tree, which then takes them all in one insertion
   // instead of one per photo.
-  {
-    TBusyCursor busy;
-    QList<QTreeWidgetItem*> nodes;
-    for (auto& album : LoadAlbums(FAlbumDir)) nodes << MakeAlbumNode(std::move(album));
-    FAlbumTree->addTopLevelItems(nodes);
-  }
+  QList<QTreeWidgetItem*> nodes;
+  for (auto& album : albums) nodes << MakeAlbumNode(std::move(album));
+  FAlbumTree->addTopLevelItems(nodes);
   UpdateActions();
 }
 
@@ -619,12 +632,12 @@ bool TMainForm::SaveAlbums()
     }
   }
   if (!failed.isEmpty()) {
-    FAlbumsChanged = true;
+    AlbumsEdited();
     QMessageBox::warning(this, "Albums Not Saved",
                          "These albums could not be saved; their files are unchanged:\n\n" + failed.join('\n'));
     return false;
   }
-  FAlbumsChanged = false;
+  AlbumsSettled();
   return true;
 }
 
@@ -642,6 +655,7 @@ void TMainForm::UseStorageFolders(const std::string& base)
 {
   const TStorageFolders folders = MakeStorageFolders(base);
   FAlbumDir = folders.AlbumDir;
+  FJournalFile = WithSeparator(base) + "Albums.recovery";
   FImageDir = folders.ImageDir;
   FThumbDir = folders.ThumbDir;
 }
@@ -770,7 +784,7 @@ void TMainForm::A_NewAlbumExecute()
   FAlbumTree->addTopLevelItem(node);
   added.Position = FAlbumTree->indexOfTopLevelItem(node);
   FAlbumTree->editItem(node);
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeEdited(TTreeNode* node)
@@ -779,7 +793,7 @@ void TMainForm::FAlbumTreeEdited(TTreeNode* node)
   // The stored title may be in the Windows code page: compare what is shown.
   if (node->text(0) == StoredQText(node->Album()->Title)) return;
   node->Album()->Title = node->text(0).toStdString();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::TreeEditClick()
@@ -812,7 +826,7 @@ void TMainForm::TreeEditClick()
   TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded, exif);
   if (form.exec() == QDialog::Accepted) {
     node->setText(0, StoredQText(photo.Caption));
-    FAlbumsChanged = true;
+    AlbumsEdited();
   }
 }
 
@@ -852,6 +866,7 @@ TImageSize TMainForm::ViewFitBox() const
   switch (FImgView->ImageFit()) {
   case ifFitWidth: return {screen.width(), 0};
   case ifFitHeight: return {0, screen.height()};
+  case ifFitWindow: return {screen.width(), screen.height()};
   default: return {};
   }
 }
@@ -926,7 +941,7 @@ void TMainForm::TreeDeleteClick()
     RemoveFile(JoinStoredName(FThumbDir, photo.ImageFile));
     delete node;
     FAlbumTreeClick();
-    FAlbumsChanged = true;
+    AlbumsEdited();
     return;
   }
   TDelAlbumForm form(this, node->text(0));
@@ -945,7 +960,7 @@ void TMainForm::TreeDeleteClick()
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
   if (FAlbumTree->Selected()) FAlbumTreeClick();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
@@ -977,7 +992,7 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
     ClearThumbnail();
     FAlbumTreeClick();
   }
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::PhotoMoveClick(bool move)
@@ -1003,7 +1018,7 @@ void TMainForm::PhotoMoveClick(bool move)
   FAlbumTree->Select(FDropNode);
   ForgetDragNodes();
   FAlbumTreeClick();
-  FAlbumsChanged = true;
+  AlbumsEdited();
 }
 
 void TMainForm::ForgetDragNodes()

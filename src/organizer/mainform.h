@@ -12,10 +12,12 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include "imaging/bitmap32.h"
 #include "imaging/jpegfile.h"
 #include "imaging/photofile.h"
+#include "model/album.h"
 #include "organizer/scanner.h"
 
 class QAction;
@@ -124,6 +126,10 @@ public:
   void SaveChangedImage(bool reselect);
 
   bool AlbumsChanged() const { return FAlbumsChanged; }
+  // Where the unsaved albums are kept until they are saved: the recovery journal.
+  const std::string& JournalFile() const { return FJournalFile; }
+  // Copies of the tree's albums, each with its photos.
+  TAlbumList TreeAlbums() const;
   bool Activated() const { return FActivated; }
   const std::string& AlbumDir() const { return FAlbumDir; }
   const std::string& ImageDir() const { return FImageDir; }
@@ -167,6 +173,7 @@ public:
   QAction* A_FitWidth;
   QAction* A_FitHeight;
   QAction* A_OriginalSize;
+  QAction* A_FitWindow;
   QAction* A_FlipH;
   QAction* A_FlipV;
   QAction* A_RotateL;
@@ -235,6 +242,17 @@ private:
   void FAlbumTreeEdited(TTreeNode* node);
   void FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos);
   void ForgetDragNodes();
+  // Fills the tree with albums whose photos are still in their lists.
+  void ShowAlbums(TAlbumList albums);
+
+  // Unsaved album changes: every change of the tree's albums calls AlbumsEdited, which marks the
+  // title and has the journal written within a second; AlbumsSettled ends that once the albums
+  // are saved or given up, removing the journal unless keepJournal.
+  void AlbumsEdited();
+  void AlbumsSettled(bool keepJournal = false);
+  void WriteJournal();
+  // A journal left by a crash is offered for restoring; a damaged or foreign one is set aside.
+  void OfferRecovery();
   void ShowError(const std::exception& error);
   void BringToFront();
   // The album the chooser offers first: the one selected in the tree, else the last one a
@@ -287,6 +305,10 @@ private:
   std::string FThumbDir;
   bool FImageChanged = false;
   bool FAlbumsChanged = false;
+  std::string FJournalFile;
+  QTimer FJournalTimer;
+  // A failed journal write is told once, not at every change after it.
+  bool FJournalFailed = false;
   bool FPanning = false;
   bool FCropDragging = false;
   QPoint FPanPoint;

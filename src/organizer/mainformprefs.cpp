@@ -59,6 +59,7 @@ void TMainForm::ApplyStoredSettings()
   A_OriginalSize->setChecked(prefs.ImgState == ifOriginalSize);
   A_FitWidth->setChecked(prefs.ImgState == ifFitWidth);
   A_FitHeight->setChecked(prefs.ImgState == ifFitHeight);
+  A_FitWindow->setChecked(prefs.ImgState == ifFitWindow);
 
   // Bars with a saved place sit in rows by their Top and in order of their Left; a bar without
   // one keeps its designed place in the first row.
@@ -118,15 +119,17 @@ void TMainForm::CheckStorageFolders()
   // any name is resolved against the new ones.
   AskSaveChangedImage();
   tbDiscardClick();
-  if (FAlbumsChanged && AskDialog("Albums Modified", "Do you want to save the changes you made to your albums?",
-                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-    SaveAlbums();
+  // Albums that could not be saved stay in the old folder's journal, offered at its next use.
+  const bool unsaved = FAlbumsChanged && AskDialog("Albums Modified", "Do you want to save the changes you made to your albums?",
+                                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+                       !SaveAlbums();
+  AlbumsSettled(unsaved);
   UseStorageFolders(base);
   ForgetDragNodes();
   FAlbumTree->clear();
   ClearPictures();
   LoadAlbumTree();
-  FAlbumsChanged = false;
+  OfferRecovery();
 }
 
 std::string TMainForm::NewImageName()

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* PrefsKey = "Prefs";
 constexpr const char* MainWindowKey = "Window/MainWindow";
+constexpr const char* ViewerKey = "Window/Viewer";
 // "CD-R/RW" holds a slash, which the INI store takes as a group separator; it still reads
 // back as the same single value.
 constexpr const char* DriveValue = "CD-R/RW";
@@ -38,7 +39,7 @@ void TPrefs::Load()
 
   settings->beginGroup(MainWindowKey);
   AlbumWidth = ReadInt(*settings, "AlbumWidth", 185);
-  ImgState = static_cast<uint8_t>(ReadInt(*settings, "ImgState", 0));
+  ImgState = static_cast<uint8_t>(ReadInt(*settings, "ImgState", ifFitWindow));
   settings->endGroup();
 
   for (const auto& toolbar : ToolbarKeys) {
@@ -108,6 +109,22 @@ void WriteLastScan(const std::string& day)
   auto settings = OpenSettings();
   settings->beginGroup(PrefsKey);
   WriteString(*settings, "LastScan", day);
+  settings->endGroup();
+  settings->sync();
+}
+
+TImageFit ReadViewerFit()
+{
+  auto settings = OpenSettings();
+  settings->beginGroup(ViewerKey);
+  return static_cast<TImageFit>(ReadInt(*settings, "ImgState", ifFitWindow));
+}
+
+void WriteViewerFit(TImageFit fit)
+{
+  auto settings = OpenSettings();
+  settings->beginGroup(ViewerKey);
+  WriteInt(*settings, "ImgState", fit);
   settings->endGroup();
   settings->sync();
 }

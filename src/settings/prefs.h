@@ -29,7 +29,7 @@ public:
   TToolbarState SizeToolsState;
   TToolbarState ModToolsState;
   int32_t AlbumWidth = 0;
-  uint8_t ImgState = 0;  // a TImageFit; other values tick no fit action
+  uint8_t ImgState = 0;  // a TImageFit (the whole photo until the user chooses); other values tick no fit action
 
   TPrefs() { Load(); }
   void Load();
@@ -40,6 +40,10 @@ int32_t ReadFileNum();
 void WriteFileNum(int32_t n);
 std::string ReadLastScan();
 void WriteLastScan(const std::string& day);
+
+// The viewer's fit mode ("Window\Viewer" "ImgState"): the whole photo until the user chooses.
+TImageFit ReadViewerFit();
+void WriteViewerFit(TImageFit fit);
 
 // Window placement stored under "Window\<window>" ("MainWindow", "CDWindow").
 struct TWindowPlacement {

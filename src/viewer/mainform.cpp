@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "platform/files.h"
+#include "settings/prefs.h"
 #include "viewer/disc.h"
 #include "viewer/savecopy.h"
 #include "viewer/slideshowform.h"
@@ -125,6 +126,7 @@ void TMainForm::CreateActions()
   ImageFullSize = new QAction("Original &Size", this);
   ImageFitWidth = new QAction("Fit to &Width", this);
   ImageFitHeight = new QAction("Fit to &Height", this);
+  ImageFitWindow = new QAction("Fit to Wi&ndow", this);
   ImageZoomIn = new QAction("Zoom &In", this);
   ImageZoomIn->setShortcuts(QKeySequence::ZoomIn);
   ImageZoomOut = new QAction("Zoom &Out", this);
@@ -143,6 +145,7 @@ void TMainForm::CreateActions()
   connect(ImageFullSize, &QAction::triggered, this, &TMainForm::sbOriginalClick);
   connect(ImageFitWidth, &QAction::triggered, this, &TMainForm::sbFitWidthClick);
   connect(ImageFitHeight, &QAction::triggered, this, &TMainForm::sbFitHeightClick);
+  connect(ImageFitWindow, &QAction::triggered, this, &TMainForm::sbFitWindowClick);
 }
 
 void TMainForm::CreateLayout()
@@ -162,12 +165,13 @@ void TMainForm::CreateLayout()
   sbOriginal = SpeedButton("1:1", "Original Size|Restore to original size", "original-size");
   sbFitWidth = SpeedButton("Width", "Fit to width|Fit to width of viewing area", "fit-width");
   sbFitHeight = SpeedButton("Height", "Fit to height|Fit to height of viewing area", "fit-height");
+  sbFitWindow = SpeedButton("Window", "Fit to window|Show the whole image in the viewing area", "fit-window");
   auto* fitGroup = new QButtonGroup(this);
-  for (QToolButton* button : {sbOriginal, sbFitWidth, sbFitHeight}) {
+  for (QToolButton* button : {sbOriginal, sbFitWidth, sbFitHeight, sbFitWindow}) {
     button->setCheckable(true);
     fitGroup->addButton(button);
   }
-  sbOriginal->setChecked(true);
+  sbFitWindow->setChecked(true);
   TrackBar1 = new QSlider(Qt::Horizontal);
   TrackBar1->setRange(MinZoomPosition, MaxZoomPosition);
   TrackBar1->setSingleStep(10);
@@ -188,6 +192,7 @@ void TMainForm::CreateLayout()
   top->addWidget(sbOriginal);
   top->addWidget(sbFitWidth);
   top->addWidget(sbFitHeight);
+  top->addWidget(sbFitWindow);
   top->addSpacing(8);
   top->addWidget(new QLabel("Zoom:"));
   top->addWidget(TrackBar1);
@@ -253,9 +258,8 @@ void TMainForm::CreateLayout()
   connect(sbExit, &QToolButton::clicked, this, &QWidget::close);
   connect(cbxAlbums, &QComboBox::currentIndexChanged, this, &TMainForm::cbxAlbumsChange);
   connect(btnSlideShow, &QPushButton::clicked, this, &TMainForm::btnSlideShowClick);
-  connect(sbOriginal, &QToolButton::clicked, this, &TMainForm::sbOriginalClick);
-  connect(sbFitWidth, &QToolButton::clicked, this, &TMainForm::sbFitWidthClick);
-  connect(sbFitHeight, &QToolButton::clicked, this, &TMainForm::sbFitHeightClick);
+  for (const TImageFit fit : {ifOriginalSize, ifFitWidth, ifFitHeight, ifFitWindow})
+    connect(FitButton(fit), &QToolButton::clicked, this, [this, fit] { ChooseFit(fit); });
   connect(TrackBar1, &QSlider::valueChanged, this, &TMainForm::TrackBar1Change);
   connect(cxCenter, &QCheckBox::clicked, this, &TMainForm::cxCenterClick);
   connect(FThumbList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::FThumbViewClick);
@@ -271,6 +275,7 @@ void TMainForm::CreateMenus()
   image->addAction(ImageFullSize);
   image->addAction(ImageFitWidth);
   image->addAction(ImageFitHeight);
+  image->addAction(ImageFitWindow);
   image->addSeparator();
   image->addAction(ImageZoomIn);
   image->addAction(ImageZoomOut);
@@ -282,6 +287,7 @@ void TMainForm::FormCreate(const std::string& rootDir)
 {
   FTitle.clear();
   cxCenter->setChecked(FImgView->Centered());
+  FitButton(ReadViewerFit())->setChecked(true);
   FRootDir = WithSeparator(rootDir);
   TrackBar1Change();
   ReadDiscTitle();
@@ -383,13 +389,8 @@ void TMainForm::FThumbViewClick()
     ShowError(error.what());
     return;
   }
-  if (FImgView->Bitmap().Width() > FImgView->Bitmap().Height()) {
-    sbFitWidth->setChecked(true);
-    sbFitWidthClick();
-  } else {
-    sbFitHeight->setChecked(true);
-    sbFitHeightClick();
-  }
+  // Each photo opens in the mode the user chose last, the whole photo until one is chosen.
+  FormResize();
   UpdateActions();
 }
 
@@ -397,11 +398,11 @@ TPrefetch::TLoad TMainForm::PhotoLoad(const std::string& imageFile) const
 {
   // Decoded whole, as the zoom is relative to the picture; the halvings its fit is painted
   // from come along, so showing it costs no pass over the whole picture.
-  return [root = FRootDir, imageFile, area = FImgView->FitArea()](TShownPhoto& into) {
+  return [root = FRootDir, imageFile, fit = PressedFit(), side = FImgView->FitArea(),
+          whole = FImgView->contentsRect().size()](TShownPhoto& into) {
     LoadDiscImage(root, imageFile, into.Bitmap, {});
     const TBitmap32& image = into.Bitmap;
-    const float scale = image.Width() > image.Height() ? FitScale(area.width(), image.Width())
-                                                       : FitScale(area.height(), image.Height());
+    const float scale = viewer::FitModeScale(fit, side, whole, QSize(image.Width(), image.Height()));
     HalvingFor(BitmapImage(image), scale, into.Halvings);
   };
 }
@@ -434,26 +435,61 @@ void TMainForm::ApplyFit(float scale)
   TrackBar1->setValue(position);
 }
 
+float TMainForm::FitModeScale(TImageFit fit) const
+{
+  const TBitmap32& image = FImgView->Bitmap();
+  return viewer::FitModeScale(fit, FImgView->FitArea(), FImgView->contentsRect().size(),
+                              QSize(image.Width(), image.Height()));
+}
+
 void TMainForm::sbOriginalClick() { ApplyFit(1.0f); }
 
 void TMainForm::sbFitWidthClick()
 {
-  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->FitArea().width(), FImgView->Bitmap().Width()));
+  if (!FImgView->Bitmap().Empty()) ApplyFit(FitModeScale(ifFitWidth));
 }
 
 void TMainForm::sbFitHeightClick()
 {
-  if (!FImgView->Bitmap().Empty()) ApplyFit(FitScale(FImgView->FitArea().height(), FImgView->Bitmap().Height()));
+  if (!FImgView->Bitmap().Empty()) ApplyFit(FitModeScale(ifFitHeight));
+}
+
+void TMainForm::sbFitWindowClick()
+{
+  if (!FImgView->Bitmap().Empty()) ApplyFit(FitModeScale(ifFitWindow));
+}
+
+QToolButton* TMainForm::FitButton(TImageFit fit) const
+{
+  switch (fit) {
+  case ifOriginalSize: return sbOriginal;
+  case ifFitWidth: return sbFitWidth;
+  case ifFitHeight: return sbFitHeight;
+  default: return sbFitWindow;
+  }
+}
+
+TImageFit TMainForm::PressedFit() const
+{
+  for (const TImageFit fit : {ifOriginalSize, ifFitWidth, ifFitHeight})
+    if (FitButton(fit)->isChecked()) return fit;
+  return ifFitWindow;
+}
+
+void TMainForm::ChooseFit(TImageFit fit)
+{
+  WriteViewerFit(fit);
+  FormResize();
 }
 
 void TMainForm::FormResize()
 {
-  if (sbOriginal->isChecked())
-    sbOriginalClick();
-  else if (sbFitWidth->isChecked())
-    sbFitWidthClick();
-  else
-    sbFitHeightClick();
+  switch (PressedFit()) {
+  case ifOriginalSize: sbOriginalClick(); break;
+  case ifFitWidth: sbFitWidthClick(); break;
+  case ifFitHeight: sbFitHeightClick(); break;
+  default: sbFitWindowClick(); break;
+  }
 }
 
 void TMainForm::cxCenterClick() { FImgView->SetCentered(cxCenter->isChecked()); }

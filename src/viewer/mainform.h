@@ -11,6 +11,7 @@
 #include "viewer/prefetch.h"
 #include "viewer/rowmodel.h"
 #include "viewer/thumbcache.h"
+#include "widgets/imagefit.h"
 
 class QAction;
 class QCheckBox;
@@ -41,6 +42,7 @@ public:
   void sbOriginalClick();
   void sbFitWidthClick();
   void sbFitHeightClick();
+  void sbFitWindowClick();
   void cxCenterClick();
   void FileSaveClick();
   // The copy itself, to the name the save dialog returned.
@@ -68,6 +70,7 @@ public:
   QToolButton* sbOriginal;
   QToolButton* sbFitWidth;
   QToolButton* sbFitHeight;
+  QToolButton* sbFitWindow;
   QSlider* TrackBar1;
   QLabel* lblZoom;
   QCheckBox* cxCenter;
@@ -82,6 +85,7 @@ public:
   QAction* ImageFullSize;
   QAction* ImageFitWidth;
   QAction* ImageFitHeight;
+  QAction* ImageFitWindow;
   QAction* ImageZoomIn;
   QAction* ImageZoomOut;
   QAction* ViewFullScreen;
@@ -101,6 +105,11 @@ private:
   void UpdateActions();
   void FormResize();
   void ApplyFit(float scale);
+  // The mode of the pressed speed button; a press is the user's choice for the next photos.
+  TImageFit PressedFit() const;
+  QToolButton* FitButton(TImageFit fit) const;
+  void ChooseFit(TImageFit fit);
+  float FitModeScale(TImageFit fit) const;
   void ShowError(const std::string& text);
   // Starts decoding the photo after the selected one into spare.
   // Loads a photo of the album as the view shows it.

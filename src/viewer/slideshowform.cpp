@@ -2,20 +2,26 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
+#include <random>
 #include <utility>
 
+#include <QAction>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/files.h"
 #include "viewer/disc.h"
-#include "viewer/zoom.h"
 #include "widgets/imageview.h"
+#include "widgets/keys.h"
 #include "widgets/messagetext.h"
 #include "widgets/storedtext.h"
 
@@ -56,7 +62,7 @@ void TSlideShowForm::CreateLayout()
   top->addWidget(lblError);
   top->addWidget(lblImageCount);
 
-  auto* Panel3 = new QWidget;
+  auto* Panel3 = FNotesPanel = new QWidget;
   Panel3->setFixedWidth(181);
   auto* notes = new QVBoxLayout(Panel3);
   // The memo keeps 10 pixels to the panel's right edge.
@@ -66,23 +72,29 @@ void TSlideShowForm::CreateLayout()
   notes->addWidget(new QLabel("Notes about photo:"));
   notes->addWidget(edCommentary, 1);
 
+  // The whole picture, as large as the view allows, also after the view changes its size.
   FImgView = new TImageView;
-  FImgView->SetImageFit(ifKeepScale);
+  FImgView->SetImageFit(ifFitWindow);
   QPalette silver = FImgView->viewport()->palette();
   silver.setColor(QPalette::Dark, QColor(192, 192, 192));
   FImgView->viewport()->setPalette(silver);
 
-  auto* Panel1 = new QWidget;
+  auto* Panel1 = FControlPanel = new QWidget;
   Panel1->setFixedHeight(41);
   auto* bottom = new QHBoxLayout(Panel1);
   udInterval = new QSpinBox;
   udInterval->setRange(5, 100);
   udInterval->setSingleStep(5);
   udInterval->setValue(5);
+  cxAllAlbums = new QCheckBox("&All albums");
+  cxShuffle = new QCheckBox("S&huffle");
   btnStartShow = new QPushButton("Start Slide Show");
   btnClose = new QPushButton("&Close");
   bottom->addWidget(new QLabel("Interval between images (seconds):"));
   bottom->addWidget(udInterval);
+  bottom->addSpacing(16);
+  bottom->addWidget(cxAllAlbums);
+  bottom->addWidget(cxShuffle);
   bottom->addSpacing(16);
   bottom->addWidget(btnStartShow);
   bottom->addStretch();
@@ -99,22 +111,45 @@ void TSlideShowForm::CreateLayout()
   outer->addLayout(body, 1);
   outer->addWidget(Panel1);
 
+  FullScreenAction = new QAction("Full Screen", this);
+  FullScreenAction->setShortcuts(FullScreenKeys());
+  addAction(FullScreenAction);
+  connect(FullScreenAction, &QAction::triggered, this, [this] { SetFullScreen(!isFullScreen()); });
+
   FTimer = new QTimer(this);
   connect(FTimer, &QTimer::timeout, this, &TSlideShowForm::FTimerTimer);
   connect(btnStartShow, &QPushButton::clicked, this, &TSlideShowForm::btnStartShowClick);
   connect(btnClose, &QPushButton::clicked, this, &TSlideShowForm::btnCloseClick);
 }
 
+void TSlideShowForm::PlanShow()
+{
+  FFirst = cxAllAlbums->isChecked() ? 0 : FDisc.FirstPhoto(FAlbum);
+  FCount = cxAllAlbums->isChecked() ? FDisc.TotalPhotos() : FDisc.PhotoCount(FAlbum);
+  FOrder.clear();
+  if (!cxShuffle->isChecked()) return;
+  FOrder.resize(std::size_t(FCount));
+  std::iota(FOrder.begin(), FOrder.end(), std::uint32_t(FFirst));
+  std::shuffle(FOrder.begin(), FOrder.end(), std::mt19937(std::random_device()()));
+}
+
+int TSlideShowForm::PhotoAt(int position) const
+{
+  return FOrder.empty() ? FFirst + position : int(FOrder[std::size_t(position)]);
+}
+
 void TSlideShowForm::btnStartShowClick()
 {
   if (!FRunning) {
-    if (FDisc.PhotoCount(FAlbum) == 0) return;
+    PlanShow();
+    if (FCount == 0) return;
     FTimer->setInterval(udInterval->value() * 1000);
     btnStartShow->setText("Stop Slide Show");
     FRunning = true;
     FIndex = 0;
     lblImageCount->clear();
     lblImageCount->show();
+    SetFullScreen(true);
     FTimerTimer();
     FTimer->start();
   } else {
@@ -131,40 +166,34 @@ void TSlideShowForm::btnStartShowClick()
 
 void TSlideShowForm::FTimerTimer()
 {
-  const int count = FDisc.PhotoCount(FAlbum);
-  if (FIndex < 0 || FIndex >= count) return;
-  const int first = FDisc.FirstPhoto(FAlbum);
+  if (FIndex < 0 || FIndex >= FCount) return;
+  const int shown = PhotoAt(FIndex);
   TPhotoRecord photo;
   // A record that can no longer be read shows as a photo without texts whose picture fails.
-  FDisc.ReadPhoto(first + FIndex, photo);
+  FDisc.ReadPhoto(shown, photo);
   lblCaption->setText(StoredQText(photo.Caption));
   edCommentary->setPlainText(QString::fromStdString(JoinLines(photo.Notes(), "\n")));
-  lblImageCount->setText(QString("Image %1 of %2").arg(FIndex + 1).arg(count));
-  FIndex = FIndex + 1 < count ? FIndex + 1 : 0;
-  ShowSlide(photo.ImageFile, FDisc.ImageFile(first + FIndex));
+  lblImageCount->setText(QString("Image %1 of %2").arg(FIndex + 1).arg(FCount));
+  FIndex = FIndex + 1 < FCount ? FIndex + 1 : 0;
+  ShowSlide(photo.ImageFile, FDisc.ImageFile(PhotoAt(FIndex)));
   lblImageCount->repaint();
 }
 
 TPrefetch::TLoad TSlideShowForm::SlideLoad(const std::string& imageFile) const
 {
-  // A slide fits the view by its width or by its height; a square of the view's longer side
-  // covers either, so the DCT-scaled decode is never enlarged.
-  const qreal ratio = FImgView->devicePixelRatioF();
-  const int side = int(std::max(FImgView->width(), FImgView->height()) * ratio);
-  return [root = FRootDir, imageFile, side](TShownPhoto& into) {
-    LoadDiscImage(root, imageFile, into.Bitmap, {side, side});
+  // Decoded for the whole screen rather than the view, which may grow to it (full screen)
+  // without a new decode; the DCT-scaled decode then never needs enlarging.
+  const QSize screen = FImgView->screen()->size() * FImgView->devicePixelRatioF();
+  return [root = FRootDir, imageFile, screen](TShownPhoto& into) {
+    LoadDiscImage(root, imageFile, into.Bitmap, {screen.width(), screen.height()});
   };
 }
 
 void TSlideShowForm::ShowSlide(const std::string& imageFile, const std::string& nextFile)
 {
-  // The key names the view's size too: a slide decoded for a smaller window is not reused.
-  const auto key = [this](const std::string& file) {
-    return file + "@" + std::to_string(FImgView->width()) + "x" + std::to_string(FImgView->height());
-  };
   TBitmap32 spare;
   try {
-    TShownPhoto slide = FPrefetch.Take(key(imageFile), SlideLoad(imageFile));
+    TShownPhoto slide = FPrefetch.Take(imageFile, SlideLoad(imageFile));
     spare = FImgView->ExchangeBitmap(std::move(slide.Bitmap), std::move(slide.Halvings));
     lblError->hide();
   } catch (const std::exception& error) {
@@ -174,11 +203,31 @@ void TSlideShowForm::ShowSlide(const std::string& imageFile, const std::string& 
     lblError->setText(MessageText(error.what()));
     lblError->show();
   }
-  FPrefetch.Start(key(nextFile), SlideLoad(nextFile), std::move(spare));
-  const TBitmap32& image = FImgView->Bitmap();
-  if (image.Empty()) return;
-  FImgView->SetScale(image.Width() > image.Height() ? FitScale(FImgView->FitArea().width(), image.Width())
-                                                    : FitScale(FImgView->FitArea().height(), image.Height()));
+  FPrefetch.Start(nextFile, SlideLoad(nextFile), std::move(spare));
+}
+
+void TSlideShowForm::SetFullScreen(bool on)
+{
+  setWindowState(on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+}
+
+void TSlideShowForm::changeEvent(QEvent* event)
+{
+  if (event->type() == QEvent::WindowStateChange) {
+    FNotesPanel->setVisible(!isFullScreen());
+    FControlPanel->setVisible(!isFullScreen());
+  }
+  QDialog::changeEvent(event);
+}
+
+void TSlideShowForm::keyPressEvent(QKeyEvent* event)
+{
+  // Escape leaves full screen first; in the window it closes the show, as in any dialog.
+  if (event->matches(QKeySequence::Cancel) && isFullScreen()) {
+    SetFullScreen(false);
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TSlideShowForm::btnCloseClick()

@@ -20,4 +20,14 @@ float FitScale(int viewExtent, int imageExtent)
   return float(viewExtent) / float(imageExtent);
 }
 
+float FitModeScale(TImageFit fit, QSize sideRoom, QSize wholeRoom, QSize picture)
+{
+  switch (fit) {
+  case ifFitWidth: return FitScale(sideRoom.width(), picture.width());
+  case ifFitHeight: return FitScale(sideRoom.height(), picture.height());
+  case ifFitWindow: return WholePictureScale(wholeRoom.width(), wholeRoom.height(), picture.width(), picture.height());
+  default: return 1.0f;
+  }
+}
+
 } // namespace pv::viewer

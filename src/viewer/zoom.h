@@ -1,5 +1,7 @@
 #pragma once
 // The zoom track bar's positions: scale = 10^(position / 100), so -100..100 spans 0.1..10.
+#include <QSize>
+
 #include "widgets/imagefit.h"
 
 namespace pv::viewer {
@@ -17,5 +19,9 @@ int ZoomPosition(float scale);
 // Scale that fits an image extent into the room the view has for it. An image that fits already
 // keeps its own size rather than being enlarged or shrunk.
 float FitScale(int viewExtent, int imageExtent);
+
+// The scale of a picture in a fit mode, never enlarging it. sideRoom is the room a fitted side
+// has (TImageView::FitArea), wholeRoom the room of a whole picture (the inside of the frame).
+float FitModeScale(TImageFit fit, QSize sideRoom, QSize wholeRoom, QSize picture);
 
 } // namespace pv::viewer

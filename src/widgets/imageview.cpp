@@ -81,6 +81,12 @@ void TImageView::ApplyImageFit()
   case ifOriginalSize: SetScale(1.0f); break;
   case ifFitWidth: SetScale(float(area.width()) / float(FBitmap.Width())); break;
   case ifFitHeight: SetScale(float(area.height()) / float(FBitmap.Height())); break;
+  case ifFitWindow: {
+    // A whole picture needs no scroll bar, so it has the whole inside of the frame.
+    const QSize room = contentsRect().size();
+    SetScale(WholePictureScale(room.width(), room.height(), FBitmap.Width(), FBitmap.Height()));
+    break;
+  }
   }
 }
 
@@ -129,7 +135,9 @@ void TImageView::ScrollBy(int dx, int dy)
 void TImageView::UpdateScrollBars()
 {
   const QSize scaled = ScaledSize();
-  const QSize port = viewport()->size();
+  // While scroll bars still show, the viewport is smaller than the frame: a picture that fits
+  // the frame whole must still lose them.
+  const QSize port = contentsRect().size().boundedTo(scaled) == scaled ? contentsRect().size() : viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, scaled.width() - port.width()));
   horizontalScrollBar()->setPageStep(port.width());
   verticalScrollBar()->setRange(0, std::max(0, scaled.height() - port.height()));

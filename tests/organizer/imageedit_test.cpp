@@ -1,4 +1,5 @@
 // The photo editor: edits, fine rotation, the crop frame, panning, saving and tone correction.
+#include <algorithm>
 #include <cmath>
 
 #include <QAction>
@@ -166,6 +167,28 @@ TEST_F(ImageEditTest, FineRotationPreviewsFromTheCommittedImage)
   EXPECT_TRUE(View().Bitmap() == Form->WorkImage());
 }
 
+TEST_F(ImageEditTest, FineRotationBoxShowsAndTakesDegrees)
+{
+  Scan(Gradient(30, 20));
+  QSpinBox& box = *Form->udRotate;
+  EXPECT_TRUE(box.toolTip().contains("arrows turn it by 0.01°")) << box.toolTip().toStdString();
+  for (const auto& [value, text] : {std::pair{200, "2.00°"}, {-5, "-0.05°"}, {0, "0.00°"}, {1800, "18.00°"}}) {
+    box.setValue(value);
+    EXPECT_EQ(box.text().toStdString(), text);
+  }
+  // What is typed is degrees; an angle past 18 degrees, a third decimal or a letter is not taken.
+  const std::pair<const char*, int> typed[] = {{"2", 200},  {"2.5°", 250}, {"-0.07", -7},
+                                               {"200", -7}, {"1.234", 123},     {"abc", 123}};
+  box.setValue(250);
+  for (const auto& [text, value] : typed) {
+    SCOPED_TRACE(text);
+    box.selectAll();
+    QTest::keyClicks(&box, QString::fromUtf8(text));
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.value(), value);
+  }
+}
+
 TEST_F(ImageEditTest, CropFrameDrawnInAnyDirectionIsClippedToTheImage)
 {
   struct TCase {
@@ -231,9 +254,20 @@ TEST_F(ImageEditTest, PressInsideTheFrameKeepsIt)
   EXPECT_FALSE(View().CropVisible());
 }
 
+TEST_F(ImageEditTest, ImagesOpenWhole)
+{
+  Scan(Gradient(1500, 1200));
+  EXPECT_TRUE(Form->A_FitWindow->isChecked());
+  const QSize room = View().contentsRect().size();
+  EXPECT_FLOAT_EQ(View().Scale(), std::min(float(room.width()) / 1500, float(room.height()) / 1200));
+  EXPECT_FALSE(View().horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(View().verticalScrollBar()->isVisible());
+}
+
 TEST_F(ImageEditTest, CtrlDragPansTheImage)
 {
   Scan(Gradient(1500, 1200));
+  Form->A_OriginalSize->trigger();
   QScrollBar& across = *View().horizontalScrollBar();
   QScrollBar& down = *View().verticalScrollBar();
   ASSERT_GT(across.maximum(), 100);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QWindow>
 
 #include "dialogs/usedimageform.h"
 #include "widgets/picturebox.h"
@@ -38,7 +39,8 @@ TEST_F(OrganizerTest, FirstStartMakesTheFoldersAndShowsAnEmptyTree)
   EXPECT_FALSE(Form->A_SaveAlbums->isEnabled());
   EXPECT_FALSE(Form->A_CreateCD->isEnabled());
   EXPECT_TRUE(Form->A_NewAlbum->isEnabled());
-  EXPECT_EQ(Form->windowTitle(), "Pictorvale");
+  EXPECT_EQ(Form->windowHandle()->title(), "Pictorvale");
+  EXPECT_FALSE(Form->isWindowModified());
 }
 
 TEST_F(OrganizerTest, ActionsWaitForTheFirstActivation)
@@ -141,7 +143,7 @@ TEST_F(OrganizerTest, CloseWithoutChangesAsksNothingAndStoresTheWindowSettings)
   UseBase();
   CreateForm();
   Form->FileBar->hide();
-  Form->resize(760, 520);
+  Form->resize(900, 560);
   EXPECT_TRUE(Form->close());
   const TPrefs prefs;
   EXPECT_FALSE(prefs.FileToolsState.Visible);
@@ -150,8 +152,8 @@ TEST_F(OrganizerTest, CloseWithoutChangesAsksNothingAndStoresTheWindowSettings)
   EXPECT_EQ(prefs.AlbumWidth, Form->AlbumPanel->width());
   TWindowPlacement placement;
   ASSERT_TRUE(ReadWindowPlacement("MainWindow", placement));
-  EXPECT_EQ(placement.Width, 760);
-  EXPECT_EQ(placement.Height, 520);
+  EXPECT_EQ(placement.Width, 900);
+  EXPECT_EQ(placement.Height, 560);
 }
 
 TEST_F(OrganizerTest, ToolBarWithoutSavedPlaceStaysAtItsDesignedPlace)

@@ -41,7 +41,7 @@ TEST_F(PrefsTest, FirstRunGivesTheDefaults)
   const TPrefs prefs;
   EXPECT_EQ(prefs.Quality, 100);
   EXPECT_EQ(prefs.AlbumWidth, 185);
-  EXPECT_EQ(prefs.ImgState, ifOriginalSize);
+  EXPECT_EQ(prefs.ImgState, ifFitWindow);
   EXPECT_EQ(prefs.FileNum, 0);
   EXPECT_EQ(prefs.CDRDrive, "");
   for (const TToolbarState* state : {&prefs.FileToolsState, &prefs.SizeToolsState, &prefs.ModToolsState}) {
@@ -115,16 +115,24 @@ TEST_F(PrefsTest, EveryValueIsStoredUnderItsFullKey)
   EXPECT_EQ(listed, expected.str());
 }
 
+TEST_F(PrefsTest, ViewerFitIsTheWholePhotoUntilChosen)
+{
+  EXPECT_EQ(ReadViewerFit(), ifFitWindow);
+  WriteViewerFit(ifFitWidth);
+  EXPECT_EQ(ReadViewerFit(), ifFitWidth);
+  EXPECT_EQ(TPrefs().ImgState, ifFitWindow);  // the organizer's own choice is apart
+}
+
 TEST_F(PrefsTest, BadValuesFallBackToDefaults)
 {
-  WriteConfig("[Prefs]\nQuality=abc\nFilenum=\n[Window]\nMainWindow\\AlbumWidth=12x\nMainWindow\\ImgState=259\n"
+  WriteConfig("[Prefs]\nQuality=abc\nFilenum=\n[Window]\nMainWindow\\AlbumWidth=12x\nMainWindow\\ImgState=260\n"
               "MainWindow\\Toolbars\\FileTools\\Visible=2\nMainWindow\\Toolbars\\ModTools\\Visible=0\n"
               "MainWindow\\Toolbars\\ModTools\\Left=no\n");
   const TPrefs prefs;
   EXPECT_EQ(prefs.Quality, 100);
   EXPECT_EQ(prefs.FileNum, 0);
   EXPECT_EQ(prefs.AlbumWidth, 185);
-  EXPECT_EQ(prefs.ImgState, 3);  // low byte of 259: ticks no fit action
+  EXPECT_EQ(prefs.ImgState, 4);  // low byte of 260: ticks no fit action
   EXPECT_TRUE(prefs.FileToolsState.Visible);
   EXPECT_FALSE(prefs.ModToolsState.Visible);
   EXPECT_EQ(prefs.ModToolsState.Left, -1);

@@ -62,16 +62,57 @@ TEST_F(ViewerTest, StartShowsTheFirstAlbumAndItsFirstPhoto)
   EXPECT_EQ(Form->FStatusPanels[1]->text(), Form->lblZoom->text());
 }
 
-TEST_F(ViewerTest, LandscapeFitsTheWidthPortraitAndSquareTheHeight)
+// Photos open whole until the user presses another fit; that choice holds for the next photos
+// and the next start.
+TEST_F(ViewerTest, PhotosOpenWholeUntilTheUserChoosesAnotherFit)
 {
-  WriteDisc({{"Shapes", {{"wide.jpg", "Wide", 320, 200}, {"tall.jpg", "Tall", 100, 240}, {"square.jpg", "Square", 150, 150}}}});
+  WriteDisc({{"Shapes", {{"wide.jpg", "Wide", 3000, 1000}, {"tall.jpg", "Tall", 1000, 3000}, {"small.jpg", "Small", 150, 150}}}});
   CreateForm();
-  struct Case { int Row; QToolButton* Pressed; };
-  for (const Case c : {Case{1, Form->sbFitHeight}, Case{0, Form->sbFitWidth}, Case{2, Form->sbFitHeight}}) {
-    Form->SetCurrentRow(c.Row);
-    EXPECT_TRUE(c.Pressed->isChecked()) << c.Row;
-    // Small photos fit already and keep their own size.
-    EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 1.0f) << c.Row;
+  for (int row : {0, 1, 2}) {
+    Form->SetCurrentRow(row);
+    EXPECT_TRUE(Form->sbFitWindow->isChecked()) << row;
+    EXPECT_EQ(Form->FImgView->horizontalScrollBar()->maximum(), 0) << row;
+    EXPECT_EQ(Form->FImgView->verticalScrollBar()->maximum(), 0) << row;
+  }
+  EXPECT_FLOAT_EQ(Form->FImgView->Scale(), 1.0f);  // a small photo is never enlarged
+
+  // A menu item fits without choosing.
+  Form->SetCurrentRow(0);
+  Form->ImageFitHeight->trigger();
+  Form->SetCurrentRow(1);
+  EXPECT_TRUE(Form->sbFitWindow->isChecked());
+
+  Form->sbFitWidth->click();
+  Form->SetCurrentRow(0);
+  EXPECT_TRUE(Form->sbFitWidth->isChecked());
+  EXPECT_NEAR(Form->FImgView->Scale() * 3000, Form->FImgView->FitArea().width(), 3000 * 0.012);
+  CreateForm();
+  EXPECT_TRUE(Form->sbFitWidth->isChecked());
+}
+
+// The whole photo in a wide and a tall window, on the zoom step that still shows all of it.
+TEST_F(ViewerTest, FitWindowShowsTheWholePhotoInAnyView)
+{
+  const std::vector<TDiscPhoto> photos = {
+      {"wide.jpg", "Wide", 3000, 1000}, {"tall.jpg", "Tall", 1000, 3000}, {"photo.jpg", "Photo", 1600, 1200},
+      {"small.jpg", "Small", 300, 200}};
+  WriteDisc({{"Shapes", photos}});
+  CreateForm();
+  for (const QSize window : {QSize(1400, 650), QSize(820, 1100)}) {
+    Form->resize(window);
+    QTest::qWait(3 * FitSettleMs);
+    const QSize room = Form->FImgView->contentsRect().size();
+    ASSERT_EQ(room.width() > room.height(), window.width() > window.height());
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      const TDiscPhoto& photo = photos[i];
+      SCOPED_TRACE(photo.Caption + " in " + std::to_string(room.width()) + "x" + std::to_string(room.height()));
+      Form->SetCurrentRow(int(i));
+      const float whole = std::min({1.0f, float(room.width()) / photo.Width, float(room.height()) / photo.Height});
+      EXPECT_LE(Form->FImgView->Scale(), whole);
+      EXPECT_GT(Form->FImgView->Scale(), whole * 0.97f);  // the nearest zoom step below
+      EXPECT_EQ(Form->FImgView->horizontalScrollBar()->maximum(), 0);
+      EXPECT_EQ(Form->FImgView->verticalScrollBar()->maximum(), 0);
+    }
   }
 }
 
@@ -79,7 +120,7 @@ TEST_F(ViewerTest, FitToWidthMovesTheZoomToTheNearestStep)
 {
   WriteDisc({{"Wide", {{"wide.jpg", "Wide", 3000, 100}, {"wider.jpg", "Wider", 7000, 60}}}});
   CreateForm();
-  ASSERT_TRUE(Form->sbFitWidth->isChecked());
+  Form->sbFitWidth->click();
 
   // 3000 pixels into 600 pixels of room: 0.2, step -70, whose scale 10^-0.7 replaces the fit.
   const QSize frame = Form->FImgView->size() - Form->FImgView->FitArea();
@@ -118,7 +159,7 @@ TEST_F(ViewerTest, FitToHeightSizesATallPhotoByTheViewsHeight)
 {
   WriteDisc({{"Tall", {{"tall.jpg", "Tall", 100, 2400}}}});
   CreateForm();
-  ASSERT_TRUE(Form->sbFitHeight->isChecked());
+  Form->sbFitHeight->click();
 
   // 2400 pixels into 400 pixels of room: 1/6, step -78 (the width would give 1/4, step -60).
   Form->FImgView->resize(QSize(600, 400) + Form->FImgView->size() - Form->FImgView->FitArea());

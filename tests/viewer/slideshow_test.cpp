@@ -1,4 +1,5 @@
 // The slide show window, driven through its timer handler instead of real seconds.
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,11 +17,13 @@ namespace {
 
 class SlideShowTest : public DiscTest {
 protected:
-  void Open(const TDiscAlbum& wanted)
+  void Open(const TDiscAlbum& wanted) { Open({wanted}, 0); }
+  // The show of album among albums.
+  void Open(const std::vector<TDiscAlbum>& albums, int album)
   {
-    WriteDisc({wanted});
+    WriteDisc(albums);
     ASSERT_EQ(Disc.Open(Root() + "Albums.dat"), "");
-    Show = std::make_unique<TSlideShowForm>(nullptr, Disc, 0, Root());
+    Show = std::make_unique<TSlideShowForm>(nullptr, Disc, album, Root());
     Show->resize(800, 600);
     Show->show();
   }
@@ -151,23 +154,103 @@ TEST_F(SlideShowTest, UnreadablePhotoIsNotedAndTheShowGoesOn)
   EXPECT_EQ(Caption(), "Good");
 }
 
-TEST_F(SlideShowTest, LargePhotosAreFittedToTheView)
+// Wide, tall and small photos, in the window and full screen: each shows whole, as large as the
+// view allows but never enlarged.
+TEST_F(SlideShowTest, EverySlideShowsTheWholePicture)
 {
-  Open({"Album", {{"wide.jpg", "Wide", 3000, 100}, {"tall.jpg", "Tall", 100, 2000}, {"small.jpg", "Small", 50, 40}}});
-  // Large slides are decoded at a DCT scale near the view's size; what counts is the size shown.
-  const auto shown = [this] { return Show->FImgView->Scale() * float(Show->FImgView->Bitmap().Width()); };
+  Open({"Album", {{"wide.jpg", "Wide", 3000, 100}, {"tall.jpg", "Tall", 100, 2000}, {"photo.jpg", "Photo", 1600, 1200},
+                  {"small.jpg", "Small", 50, 40}}});
   Show->btnStartShow->click();
-  // Fitted into the room inside the view, so a fitted slide never scrolls.
-  EXPECT_NEAR(shown(), float(Show->FImgView->FitArea().width()), 0.5f);
-  EXPECT_LT(Show->FImgView->Bitmap().Width(), 3000);
-  EXPECT_EQ(Show->FImgView->horizontalScrollBar()->maximum(), 0);
-  Show->FTimerTimer();
-  EXPECT_NEAR(Show->FImgView->Scale() * float(Show->FImgView->Bitmap().Height()), float(Show->FImgView->FitArea().height()),
-              0.5f);
-  EXPECT_LT(Show->FImgView->Bitmap().Height(), 2000);
-  EXPECT_EQ(Show->FImgView->verticalScrollBar()->maximum(), 0);
-  Show->FTimerTimer();
-  EXPECT_FLOAT_EQ(Show->FImgView->Scale(), 1.0f);
+  for (const bool fullScreen : {true, false}) {
+    Show->SetFullScreen(fullScreen);
+    // The fit follows the view's new size once it has settled.
+    QTest::qWait(3 * FitSettleMs);
+    for (int slide = 0; slide < 4; ++slide) {
+      SCOPED_TRACE(testing::Message() << "slide " << slide << (fullScreen ? " full screen" : " in the window"));
+      // Large slides are decoded at a DCT scale near the screen's size; what counts is the size shown.
+      const QSize room = Show->FImgView->contentsRect().size();
+      const QSizeF shown = Show->FImgView->ImageRect().size();
+      EXPECT_LE(shown.width(), room.width() + 0.5);
+      EXPECT_LE(shown.height(), room.height() + 0.5);
+      if (slide < 3) EXPECT_TRUE(shown.width() > room.width() - 1 || shown.height() > room.height() - 1);
+      else EXPECT_FLOAT_EQ(Show->FImgView->Scale(), 1.0f);
+      EXPECT_FALSE(Show->FImgView->horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(Show->FImgView->verticalScrollBar()->isVisible());
+      Show->FTimerTimer();
+    }
+  }
+}
+
+TEST_F(SlideShowTest, RunsFullScreenWhereF11TogglesAndEscapeLeaves)
+{
+  Open(ThreePhotos);
+  Show->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Show.get()));
+  EXPECT_FALSE(Show->isFullScreen());
+  Show->btnStartShow->click();
+  EXPECT_TRUE(Show->isFullScreen());
+  EXPECT_FALSE(Show->edCommentary->isVisible());
+  EXPECT_FALSE(Show->btnStartShow->isVisible());
+  EXPECT_TRUE(Show->lblCaption->isVisible());
+
+  QTest::keyClick(Show.get(), Qt::Key_Escape);
+  EXPECT_FALSE(Show->isFullScreen());
+  EXPECT_TRUE(Show->isVisible());
+  EXPECT_TRUE(Show->Running());
+  EXPECT_TRUE(Show->btnStartShow->isVisible());
+  QTest::keyClick(Show.get(), Qt::Key_F11);
+  EXPECT_TRUE(Show->isFullScreen());
+  QTest::keyClick(Show.get(), Qt::Key_F11);
+  EXPECT_FALSE(Show->isFullScreen());
+  // In the window, Escape closes the show.
+  QTest::keyClick(Show.get(), Qt::Key_Escape);
+  EXPECT_FALSE(Show->isVisible());
+  EXPECT_FALSE(Show->FTimer->isActive());
+}
+
+const std::vector<TDiscAlbum> ThreeAlbums = {
+    {"First", {{"a.jpg", "A"}, {"b.jpg", "B"}}}, {"Empty", {}}, {"Third", {{"c.jpg", "C"}, {"d.jpg", "D"}, {"e.jpg", "E"}}}};
+
+TEST_F(SlideShowTest, AllAlbumsRunInDiscOrderOrShuffled)
+{
+  Open(ThreeAlbums, 2);
+  struct Case {
+    bool AllAlbums, Shuffle;
+    std::vector<std::string> Captions;  // sorted when shuffled
+  };
+  const Case cases[] = {
+      {false, false, {"C", "D", "E"}},
+      {true, false, {"A", "B", "C", "D", "E"}},
+      {false, true, {"C", "D", "E"}},
+      {true, true, {"A", "B", "C", "D", "E"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "all albums " << c.AllAlbums << ", shuffled " << c.Shuffle);
+    Show->cxAllAlbums->setChecked(c.AllAlbums);
+    Show->cxShuffle->setChecked(c.Shuffle);
+    Show->btnStartShow->click();
+    ASSERT_EQ(Show->ShowCount(), int(c.Captions.size()));
+    // Each photo once in a round, then the same round again.
+    std::vector<std::string> round, again;
+    for (std::size_t i = 0; i < c.Captions.size(); ++i, Show->FTimerTimer()) round.push_back(Caption());
+    EXPECT_EQ(Count(), "Image 1 of " + std::to_string(c.Captions.size()));
+    for (std::size_t i = 0; i < c.Captions.size(); ++i, Show->FTimerTimer()) again.push_back(Caption());
+    EXPECT_EQ(again, round);
+    if (c.Shuffle) std::sort(round.begin(), round.end());
+    EXPECT_EQ(round, c.Captions);
+    Show->btnStartShow->click();
+  }
+}
+
+TEST_F(SlideShowTest, AllAlbumsFindPhotosBeyondAnEmptyAlbum)
+{
+  Open(ThreeAlbums, 1);
+  Show->btnStartShow->click();
+  EXPECT_FALSE(Show->Running());
+  Show->cxAllAlbums->setChecked(true);
+  Show->btnStartShow->click();
+  EXPECT_TRUE(Show->Running());
+  EXPECT_EQ(Caption(), "A");
 }
 
 TEST_F(SlideShowTest, MarkupInCaptionsAndNamesIsShownAsTyped)

@@ -49,6 +49,8 @@ class DiscTest : public testing::Test {
 protected:
   DiscTest()
   {
+    // The viewer keeps its fit mode in the settings: each test starts from none.
+    ::setenv("XDG_CONFIG_HOME", FConfig.Path().c_str(), 1);
     fs::create_directories(Root() + "Images");
     fs::create_directories(Root() + "Thumbs");
   }
@@ -96,6 +98,7 @@ protected:
   }
 
 private:
+  TTempFolder FConfig;
   TTempFolder FDisc;
 };
 

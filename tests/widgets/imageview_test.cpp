@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -98,6 +99,44 @@ TEST_F(ImageViewTest, FitModesSetTheScaleAndScrollBarsFollow)
   }
 }
 
+// Wide, tall and small photos in a wide and a tall view: each shows whole, as large as the view
+// allows but never enlarged, without scroll bars (also where the photo before had them).
+TEST_F(ImageViewTest, FitWindowShowsTheWholePictureNeverEnlarged)
+{
+  struct Case {
+    QSize ViewSize;
+    int Width, Height;
+  };
+  const Case cases[] = {
+      {{400, 300}, 2000, 500},  {{400, 300}, 500, 2000}, {{400, 300}, 1600, 1200}, {{400, 300}, 3000, 2000},
+      {{400, 300}, 100, 80},    {{300, 500}, 2000, 500}, {{300, 500}, 500, 2000},  {{300, 500}, 4000, 3000},
+      {{300, 500}, 120, 460},   {{300, 500}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ViewSize.width() << 'x' << c.ViewSize.height() << " view, " << c.Width
+                                    << 'x' << c.Height << " photo");
+    View.resize(c.ViewSize);
+    View.SetImageFit(ifOriginalSize);
+    View.SetBitmap(Filled(3000, 3000, 0xFF808080));
+    QTest::qWait(FitSettleMs + 20);
+    ASSERT_TRUE(View.verticalScrollBar()->isVisible());
+
+    View.SetImageFit(ifFitWindow);
+    View.SetBitmap(Filled(c.Width, c.Height, 0xFF808080));
+    QApplication::processEvents();
+    const QSize room = View.contentsRect().size();
+    const float expected = std::min({1.0f, float(room.width()) / c.Width, float(room.height()) / c.Height});
+    EXPECT_FLOAT_EQ(View.Scale(), expected);
+    EXPECT_FALSE(View.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(View.verticalScrollBar()->isVisible());
+    const QRectF shown = View.ImageRect();
+    EXPECT_TRUE(QRectF(View.viewport()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown)) << shown.width() << 'x'
+                                                                                            << shown.height();
+  }
+  EXPECT_FLOAT_EQ(WholePictureScale(0, 100, 50, 50), 1.0f);
+  EXPECT_FLOAT_EQ(WholePictureScale(100, 100, 0, 50), 1.0f);
+}
+
 TEST_F(ImageViewTest, ResizingRefitsOnlyFittedModes)
 {
   View.SetBitmap(Filled(1000, 500, 0xFF808080));
@@ -115,7 +154,7 @@ TEST_F(ImageViewTest, ResizingRefitsOnlyFittedModes)
   EXPECT_EQ(View.Scale(), 1.0f);
 
   // A stored value that is no fit mode leaves a chosen scale alone.
-  View.SetImageFit(TImageFit(3));
+  View.SetImageFit(TImageFit(0xFF));
   View.SetScale(0.25f);
   View.resize(500, 400);
   QTest::qWait(FitSettleMs + 50);

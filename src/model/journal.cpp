@@ -1,0 +1,75 @@
+#include "model/journal.h"
+
+#include "model/bytes.h"
+#include "platform/files.h"
+
+namespace pv {
+
+namespace {
+
+constexpr std::string_view Magic = "PVRJ";
+constexpr uint32_t Version = 1;
+// Magic, version and checksum come before the checksummed part.
+constexpr size_t HeaderSize = 12;
+
+} // namespace
+
+uint32_t JournalChecksum(std::string_view bytes)
+{
+  uint32_t hash = 2166136261u;
+  for (const char byte : bytes) hash = (hash ^ static_cast<uint8_t>(byte)) * 16777619u;
+  return hash;
+}
+
+std::string JournalBytes(const TJournal& journal)
+{
+  TByteWriter body;
+  body.WriteI64(journal.Time);
+  body.WriteString(journal.AlbumDir);
+  body.WriteI32(static_cast<int32_t>(journal.Albums.size()));
+  for (const auto& album : journal.Albums) {
+    const std::string record = album->ToBytes();
+    body.WriteI64(static_cast<int64_t>(record.size()));
+    body.WriteRaw(record);
+  }
+  TByteWriter out;
+  out.WriteRaw(Magic);
+  out.WriteU32(Version);
+  out.WriteU32(JournalChecksum(body.Bytes()));
+  out.WriteRaw(body.Bytes());
+  return out.Bytes();
+}
+
+std::optional<TJournal> ParseJournal(std::string_view bytes)
+{
+  TByteReader header(bytes.substr(0, HeaderSize));
+  std::string_view magic;
+  uint32_t version, checksum;
+  if (!header.ReadRaw(Magic.size(), magic) || magic != Magic || !header.ReadU32(version) || version != Version ||
+      !header.ReadU32(checksum) || JournalChecksum(bytes.substr(HeaderSize)) != checksum)
+    return std::nullopt;
+  TByteReader in(bytes.substr(HeaderSize));
+  TJournal journal;
+  int32_t count;
+  if (!in.ReadI64(journal.Time) || !in.ReadString(journal.AlbumDir) || !in.ReadI32(count) || count < 0)
+    return std::nullopt;
+  // The count is not trusted for allocation: each album needs its own bytes.
+  for (int32_t i = 0; i < count; ++i) {
+    int64_t length;
+    std::string_view record;
+    if (!in.ReadI64(length) || length < 0 || static_cast<uint64_t>(length) > in.Left() ||
+        !in.ReadRaw(static_cast<size_t>(length), record))
+      return std::nullopt;
+    // Every album whole, to its last byte, and saved under a name of its own folder.
+    TByteReader albumBytes(record);
+    auto album = std::make_unique<TAlbum>();
+    if (!album->LoadFromStream(albumBytes) || albumBytes.Left() != 0 ||
+        JoinLocalName(journal.AlbumDir, album->FileName).empty())
+      return std::nullopt;
+    journal.Albums.push_back(std::move(album));
+  }
+  if (in.Left() != 0) return std::nullopt;
+  return journal;
+}
+
+} // namespace pv
