@@ -1,12 +1,14 @@
 // The photo editor of the organizer with a 24-megapixel photo (6000 x 4000).
 // Budgets: a committed edit (flip, quarter turn) on screen within 150 ms; the tone dialog open
 // with its preview within 150 ms; each slider step of the tone dialog within one 60 Hz frame
-// (16 ms).
+// (16 ms); undoing the last of twenty edits within 2 s while the history keeps one bitmap (the
+// picture its steps start from) beside the two the editor shows anyway.
 // Many photos at once: 300 JPEGs of 24 megapixels into one album, copied and with thumbnails,
 // within 15 s, and the window never stalls for more than 100 ms meanwhile (max_stall_ms).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -148,6 +150,33 @@ void BM_AddThreeHundredPhotos(benchmark::State& state)
   state.counters["max_stall_ms"] = maxStall;
 }
 BENCHMARK(BM_AddThreeHundredPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Twenty edits, the last a fine rotation: undoing it does the nineteen before it again from the
+// start picture, the worst an undo costs; undoing a turn or flip just turns back.
+void BM_UndoAfterTwentyEdits(benchmark::State& state)
+{
+  TMainForm& form = Form();
+  form.tbDiscardClick();
+  form.A_Scan->trigger();
+  const std::vector<QAction*> turns{form.A_FlipH, form.A_RotateR, form.A_FlipV, form.A_RotateL};
+  for (int i = 0; i < 20; ++i) {
+    if (i % 5 < 4) {
+      turns[i % 5]->trigger();
+    } else {
+      form.udRotate->setValue(150);
+      form.A_ApplyRotation->trigger();
+    }
+  }
+  for (auto _ : state) {
+    form.A_Undo->trigger();
+    form.FImgView->viewport()->repaint();
+    state.PauseTiming();
+    form.A_Redo->trigger();
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = form.EditHistory().count();
+  state.counters["history_MB"] = double(form.WorkImage().PixelCount() * sizeof(TColor32)) / 1e6;
+}
+BENCHMARK(BM_UndoAfterTwentyEdits)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -1,12 +1,19 @@
 // The photo editor: edits of the image in the view, the crop frame, panning, dragging the
 // image onto the tree and saving a changed image.
+#include <utility>
+
 #include <QDrag>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QToolBar>
+#include <QUndoCommand>
 
+#include "imaging/editstep.h"
 #include "imaging/edits.h"
 #include "imaging/jpegfile.h"
 #include "imaging/thumbfile.h"
@@ -14,23 +21,142 @@
 #include "organizer/albumtree.h"
 #include "widgets/busycursor.h"
 #include "organizer/mainform.h"
+#include "organizer/sizetext.h"
 #include "organizer/tonedialog.h"
 #include "platform/files.h"
 #include "settings/prefs.h"
+#include "widgets/hint.h"
 #include "widgets/imageview.h"
+#include "widgets/programicons.h"
 
 namespace pv {
 
-// Every committed edit has written the view's bitmap from FWorkImage; it becomes the new
-// committed state.
-void TMainForm::CommitEdit(std::optional<TOrientation> turn)
+namespace {
+
+// What a step does to the file the picture came from: a turn it may follow without decoding,
+// or pixels of its own.
+void FollowStep(TPhotoSource& origin, const TEditStep& step)
+{
+  if (const std::optional<TOrientation> turn = StepTurn(step)) origin.Turned(*turn);
+  else origin.PixelsEdited();
+}
+
+} // namespace
+
+// One committed edit on the editor's history. Its first redo takes the result the edit handler
+// has already shown; later ones do the step again.
+class TEditCommand : public QUndoCommand {
+public:
+  TEditCommand(TMainForm& form, const TEditStep& step, const QString& name)
+      : QUndoCommand(name), FForm(form), FStep(step)
+  {
+  }
+  void redo() override
+  {
+    if (std::exchange(FShown, false)) FForm.TakeEditResult(FStep);
+    else FForm.RedoEditStep(FStep);
+  }
+  void undo() override { FForm.UndoEditStep(FStep); }
+  const TEditStep& Step() const { return FStep; }
+
+private:
+  TMainForm& FForm;
+  const TEditStep FStep;
+  bool FShown = true;
+};
+
+void TMainForm::CreateEditHistory()
+{
+  FEdits.setUndoLimit(EditHistoryLimit);
+  A_Undo = FEdits.createUndoAction(this, "&Undo");
+  A_Redo = FEdits.createRedoAction(this, "&Redo");
+  A_Undo->setShortcut(QKeySequence::Undo);
+  A_Redo->setShortcut(QKeySequence::Redo);
+  A_Undo->setIcon(ProgramIcon("undo"));
+  A_Redo->setIcon(ProgramIcon("redo"));
+  SetHint(A_Undo, "Undo|Take back the last edit");
+  SetHint(A_Redo, "Redo|Make the undone edit again");
+  connect(&FEdits, &QUndoStack::indexChanged, this, [this] {
+    FImageChanged = !FEdits.isClean();
+    UpdateActions();
+  });
+  QMenu* edit = new QMenu("&Edit", this);
+  edit->addActions({A_Undo, A_Redo});
+  menuBar()->insertMenu(ScannerMenu->menuAction(), edit);
+  ModifyBar->insertActions(ModifyBar->actions().value(0), {A_Undo, A_Redo});
+  ModifyBar->insertSeparator(ModifyBar->actions().value(2));
+}
+
+void TMainForm::CommitEdit(const TEditStep& step, const QString& name)
+{
+  if (FEdits.count() == 0) {
+    FLoadedImage = FWorkImage;
+    FLoadedOrigin = FImageOrigin;
+  } else if (FEdits.index() == EditHistoryLimit) {
+    // The oldest step leaves the history as the new one comes: the start picture takes it.
+    const TEditStep& oldest = EditStepAt(0);
+    ApplyEditStep(oldest, FLoadedImage, FLoadedImage);
+    FollowStep(FLoadedOrigin, oldest);
+  }
+  FEdits.push(new TEditCommand(*this, step, name));
+}
+
+void TMainForm::TakeEditResult(const TEditStep& step)
 {
   FImgView->BitmapChanged();
   FWorkImage = FImgView->Bitmap();
-  FImageChanged = true;
-  if (turn) FImageOrigin.Turned(*turn);
-  else FImageOrigin.PixelsEdited();
-  UpdateActions();
+  FollowStep(FImageOrigin, step);
+}
+
+void TMainForm::RedoEditStep(const TEditStep& step)
+{
+  TBusyCursor busy;
+  ApplyEditStep(step, FWorkImage, FImgView->Bitmap());
+  TakeEditResult(step);
+}
+
+void TMainForm::UndoEditStep(const TEditStep& step)
+{
+  TBusyCursor busy;
+  TBitmap32& shown = FImgView->Bitmap();
+  if (const std::optional<TEditStep> inverse = ExactInverse(step)) {
+    ApplyEditStep(*inverse, FWorkImage, shown);
+    FImageOrigin.Turned(*StepTurn(*inverse));
+  } else {
+    // A step that lost pixels: every step before it is done again from the start picture,
+    // passing the picture back and forth between the two bitmaps there are anyway.
+    const int before = FEdits.index() - 1;
+    FWorkImage = FLoadedImage;
+    FImageOrigin = FLoadedOrigin;
+    for (int i = 0; i < before; ++i) {
+      ApplyEditStep(EditStepAt(i), FWorkImage, shown);
+      std::swap(FWorkImage, shown);
+      FollowStep(FImageOrigin, EditStepAt(i));
+    }
+    std::swap(FWorkImage, shown);
+  }
+  FImgView->BitmapChanged();
+  FWorkImage = shown;
+}
+
+const TEditStep& TMainForm::EditStepAt(int index) const
+{
+  return static_cast<const TEditCommand*>(FEdits.command(index))->Step();
+}
+
+void TMainForm::ForgetEdits()
+{
+  FEdits.clear();
+  FLoadedImage.Delete();
+  FLoadedOrigin = {};
+}
+
+void TMainForm::A_DiscardExecute()
+{
+  if (FImageChanged && AskDialog("Discard Image", "The image has changes that are not saved. Discard it anyway?",
+                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  tbDiscardClick();
 }
 
 void TMainForm::FlipHorizontal()
@@ -38,7 +164,7 @@ void TMainForm::FlipHorizontal()
   TBusyCursor busy;
   if (!LoadWholeImage()) return;
   pv::FlipHorizontal(FWorkImage, FImgView->Bitmap());
-  CommitEdit(orFlipHorizontal);
+  CommitEdit({ekFlipHorizontal}, "Flip Horizontal");
 }
 
 void TMainForm::FlipVertical()
@@ -46,7 +172,7 @@ void TMainForm::FlipVertical()
   TBusyCursor busy;
   if (!LoadWholeImage()) return;
   pv::FlipVertical(FWorkImage, FImgView->Bitmap());
-  CommitEdit(orFlipVertical);
+  CommitEdit({ekFlipVertical}, "Flip Vertical");
 }
 
 void TMainForm::RotateImage(int tag)
@@ -54,7 +180,7 @@ void TMainForm::RotateImage(int tag)
   TBusyCursor busy;
   if ((tag != 0 && tag != 1) || !LoadWholeImage()) return;
   RotateQuarter(FWorkImage, FImgView->Bitmap(), tag == 0 ? qtLeft : qtRight);
-  CommitEdit(tag == 0 ? orRotate270 : orRotate90);
+  CommitEdit({tag == 0 ? ekRotateLeft : ekRotateRight}, tag == 0 ? "Rotate Left" : "Rotate Right");
 }
 
 void TMainForm::PreviewRotation(double angle)
@@ -68,15 +194,17 @@ void TMainForm::PreviewRotation(double angle)
 
 void TMainForm::ApplyFineRotation()
 {
-  if (FImgView->Bitmap().Empty()) return;
-  FWorkImage = FImgView->Bitmap();
-  FImageChanged = true;
-  FImageOrigin.PixelsEdited();
+  if (FImgView->Bitmap().Empty() || !LoadWholeImage()) return;
+  TBusyCursor busy;
+  TEditStep step{ekRotateFine};
+  step.Angle = -udRotate->value() / 100.0;
+  // Made again rather than taken from the screen: an edit since the preview has dropped it.
+  RotateFine(FWorkImage, FImgView->Bitmap(), step.Angle);
   {
     const QSignalBlocker quiet(udRotate);  // the committed image needs no new preview
     udRotate->setValue(0);
   }
-  UpdateActions();
+  CommitEdit(step, "Fine Rotation");
 }
 
 void TMainForm::ChangeBrightness()
@@ -90,8 +218,10 @@ void TMainForm::ChangeBrightness()
   }
   // The committed image, not a fine-rotation preview that may be on screen.
   TBusyCursor busy;
+  TEditStep step{ekTone};
+  step.Table = table;
   ApplyToneTable(table, FWorkImage, FImgView->Bitmap());
-  CommitEdit();
+  CommitEdit(step, "Brightness/Gamma");
 }
 
 void TMainForm::tbCropClick(bool down)
@@ -124,8 +254,10 @@ void TMainForm::ApplyCropping()
   const TRect bounds = CropBounds(FImgView->CropFrame(), FWorkImage.Width(), FWorkImage.Height());
   if (bounds.Empty()) return;
   TBusyCursor busy;
+  TEditStep step{ekCrop};
+  step.Bounds = bounds;
   Crop(FWorkImage, bounds, FImgView->Bitmap());
-  CommitEdit();
+  CommitEdit(step, "Crop");
   tbCrop->setChecked(false);  // hides the frame and restores the cursor
 }
 
@@ -147,8 +279,11 @@ void TMainForm::UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSiz
 void TMainForm::SaveWorkImage(const std::string& target)
 {
   SavePhoto(FWorkImage, target, TPrefs().Quality, FImageOrigin);
-  // Further edits start from the file as it now is.
+  // Further edits start from the file as it now is. The history's other pictures no longer
+  // match the file, so they are written from their pixels, never turned from it.
   FImageOrigin = ReadPhotoSource(target);
+  FLoadedOrigin = FImageOrigin;
+  FLoadedOrigin.PixelsEdited();
 }
 
 void TMainForm::SaveChangedImage(bool reselect)
@@ -168,15 +303,23 @@ void TMainForm::SaveChangedImage(bool reselect)
       SaveWorkImage(JoinStoredName(FImageDir, FImageFile));
       const TThumbSizes sizes = MakeThumbnailFile(FWorkImage, FImageFile, FImageDir, FThumbDir);
       UpdatePhotoSizes(FImageFile, static_cast<uint32_t>(sizes.ImageSize), static_cast<uint32_t>(sizes.ThumbSize));
+      FStatusPanels[1]->setText(QString::fromStdString(SizeText(static_cast<uint32_t>(sizes.ImageSize + sizes.ThumbSize))));
     } catch (const std::exception& error) {
       ShowError(error);  // the image stays changed, so the user can try again
       return;
     }
-    FImgView->SetBitmap(TBitmap32());
+    // The saved picture stays in the editor with its history: an undo changes what the editor
+    // shows, never the file.
+    FEdits.setClean();
     FImageChanged = false;
   }
   UpdateActions();
-  if (reselect) FAlbumTreeClick();
+  if (!reselect) return;
+  try {
+    ShowThumbnail(FImageFile);
+  } catch (const std::exception&) {
+    ClearThumbnail();  // the photo is saved; only its small picture cannot be shown
+  }
 }
 
 // --- Mouse on the view ----------------------------------------------------------------------

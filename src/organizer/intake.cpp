@@ -269,6 +269,7 @@ bool TMainForm::LoadImage(const std::string& path, bool show)
     return false;
   }
   FWorkImage = std::move(image);
+  ForgetEdits();
   FImageSource = isFile;
   FImageFile = path;
   FImageName = path;
@@ -529,6 +530,7 @@ void TMainForm::ScanItemClick()
   FImageOrigin = {};
   FImageChanged = false;
   FWorkImage = std::move(scanned);
+  ForgetEdits();
   FImgView->SetBitmap(FWorkImage);
   UpdateActions();
 }

@@ -121,6 +121,7 @@ TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
   CreateToolBars();
   CreateLayout();
   CreateMenus();
+  CreateEditHistory();
   SetNarrowestWidth();
   FormCreate();
 }
@@ -202,7 +203,7 @@ void TMainForm::CreateActions()
   connect(A_NewImage, &QAction::triggered, this, &TMainForm::tbNewImageClick);
   connect(A_AddFolder, &QAction::triggered, this, &TMainForm::A_AddFolderExecute);
   connect(A_Scan, &QAction::triggered, this, &TMainForm::ScanItemClick);
-  connect(A_Discard, &QAction::triggered, this, &TMainForm::tbDiscardClick);
+  connect(A_Discard, &QAction::triggered, this, &TMainForm::A_DiscardExecute);
   connect(A_NewAlbum, &QAction::triggered, this, &TMainForm::A_NewAlbumExecute);
   connect(A_SaveAlbums, &QAction::triggered, this, &TMainForm::SaveAlbums);
   connect(A_CreateCD, &QAction::triggered, this, &TMainForm::CreateCD);
@@ -839,6 +840,7 @@ void TMainForm::ShowFullImage()
   FImageFile = node->Photo()->ImageFile;
   FImgView->SetBitmap(TBitmap32());
   FWorkImage.Delete();
+  ForgetEdits();
   TBitmap32 shown;
   try {
     const std::string file = JoinStoredName(FImageDir, FImageFile);
@@ -889,6 +891,7 @@ void TMainForm::tbDiscardClick()
 {
   FImgView->SetBitmap(TBitmap32());
   FWorkImage.Delete();
+  ForgetEdits();
   // The copy made for a duplicate, by its own full path: never a namesake in another folder.
   if (FImageSource == isDuplicate) RemoveFile(FImageFile);
   ClearThumbnail();

@@ -13,8 +13,10 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "imaging/bitmap32.h"
+#include "imaging/editstep.h"
 #include "imaging/jpegfile.h"
 #include "imaging/photofile.h"
 #include "model/album.h"
@@ -33,6 +35,7 @@ class QToolBar;
 namespace pv {
 
 class TDiscBurner;
+class TEditCommand;
 
 class TAlbum;
 class TAlbumTree;
@@ -45,6 +48,9 @@ class TTreeNode;
 
 // Where the editor's image came from.
 enum TImageSource : uint8_t { isNone = 0, isFile = 1, isAlbum = 2, isDuplicate = 3 };
+
+// Steps of the editor's history; older ones go into the picture the history starts from.
+inline constexpr int EditHistoryLimit = 30;
 
 // Answers of the "Image Already Used" question.
 inline constexpr int idDupYes = 6;
@@ -81,6 +87,8 @@ public:
   void TreeDeleteClick();
   void PhotoMoveClick(bool move);
   void tbDiscardClick();
+  // "Discard Image": asks first when the image has edits not saved.
+  void A_DiscardExecute();
 
   // Photo intake.
   void tbNewImageClick();
@@ -124,6 +132,8 @@ public:
   void tbCropClick(bool down);
   void ApplyCropping();
   void SaveChangedImage(bool reselect);
+  // The edits of the image in the editor, undone and redone by A_Undo and A_Redo.
+  const QUndoStack& EditHistory() const { return FEdits; }
 
   bool AlbumsChanged() const { return FAlbumsChanged; }
   // Where the unsaved albums are kept until they are saved: the recovery journal.
@@ -194,6 +204,8 @@ public:
   QAction* A_FullScreen;
   QAction* A_SaveImage;
   QAction* tbCrop;
+  QAction* A_Undo;
+  QAction* A_Redo;
 
 protected:
   bool event(QEvent* event) override;
@@ -202,9 +214,12 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  friend class TEditCommand;
+
   void CreateActions();
   // Scales the view by factor, leaving the fit modes.
   void Zoom(float factor);
+  void CreateEditHistory();
   void CreateMenus();
   void CreateToolBars();
   void SetNarrowestWidth();
@@ -267,8 +282,16 @@ private:
   bool LoadDuplicate(const std::string& file, bool show);
   bool LoadConverted(const std::string& file, bool show);
   std::string StoreImageFile();
-  // turn names the edit when it only turns or flips the picture.
-  void CommitEdit(std::optional<TOrientation> turn = std::nullopt);
+  // An edit handler has written step's result from FWorkImage into the view: the step joins
+  // the history, named for the Undo and Redo items.
+  void CommitEdit(const TEditStep& step, const QString& name);
+  // The view's bitmap holds the result of step done to FWorkImage: it becomes the image.
+  void TakeEditResult(const TEditStep& step);
+  void RedoEditStep(const TEditStep& step);
+  void UndoEditStep(const TEditStep& step);
+  const TEditStep& EditStepAt(int index) const;
+  // A new image, or none: the history of the last one is gone.
+  void ForgetEdits();
   // Writes the editor's image to target, keeping what its file carried.
   void SaveWorkImage(const std::string& target);
   void UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize);
@@ -300,6 +323,10 @@ private:
   std::string FLastAlbumFile;
   // The file FWorkImage was loaded from: its metadata and the edits since, for saving.
   TPhotoSource FImageOrigin;
+  // The history and the picture its first step starts from, with that picture's source.
+  QUndoStack FEdits;
+  TBitmap32 FLoadedImage;
+  TPhotoSource FLoadedOrigin;
   std::string FAlbumDir;
   std::string FImageDir;
   std::string FThumbDir;

@@ -107,6 +107,7 @@ TEST_F(ImageEditTest, FlipsAndQuarterTurnsAreCommittedEdits)
   Form->A_RotateR->trigger();
   EXPECT_TRUE(Form->WorkImage() == before);
 
+  AnswerBox(QMessageBox::Yes);  // the image has edits
   Form->A_Discard->trigger();
   EXPECT_TRUE(View().Bitmap().Empty());
   EXPECT_FALSE(Form->ImageChanged());
@@ -225,6 +226,7 @@ TEST_F(ImageEditTest, CropFrameDrawnInAnyDirectionIsClippedToTheImage)
     EXPECT_FALSE(View().CropVisible());
     EXPECT_TRUE(Form->ImageChanged());
     // Back to the whole picture for the next case.
+    AnswerBox(QMessageBox::Yes);
     Form->A_Discard->trigger();
     Scan(original);
   }
@@ -306,7 +308,7 @@ TEST_F(ImageEditTest, SavingAnAlbumPhotoRewritesItsFilesAndSizes)
   EXPECT_EQ(photo.ThumbSize, fs::file_size(ThumbDir() + "s1.jpg"));
   EXPECT_TRUE(Form->AlbumsChanged()) << "the album files carry the sizes";
   EXPECT_FALSE(Form->ImageChanged());
-  EXPECT_TRUE(View().Bitmap().Empty());
+  EXPECT_TRUE(View().Bitmap() == turned) << "the saved picture stays in the editor";
   EXPECT_FALSE(Form->FThumbView->Picture().isNull());
 }
 

@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
+
+#include "organizer/batchprogress.h"
 
 #include "organizer_fixture.h"
 
@@ -67,6 +70,43 @@ TEST_F(ScreenshotTest, MainWindowShowsAlbumsAndAPhoto)
   const QImage shot = Form->grab().toImage();
   ASSERT_EQ(shot.size(), Form->size() * Form->devicePixelRatio());
   EXPECT_EQ(Form->FStatusPanels[2]->text(), "harbour.jpg");
+  if (const char* path = std::getenv("PV_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(path));
+  }
+}
+
+// The progress window of many photos dropped on an album, caught while it works.
+TEST_F(ScreenshotTest, BatchProgressShowsTheCountTheFileInHandAndCancel)
+{
+  UseBase();
+  WriteAlbum("20260601120000.alb", "Summer by the sea", 0, {});
+  TTempFolder camera;
+  std::vector<std::string> files;
+  for (int i = 0; i < 24; ++i) {
+    files.push_back(camera.Path() + "/IMG_" + std::to_string(2040 + i) + ".JPG");
+    SaveJpeg(Landscape(1200, 900, i % 4), files.back(), 85);
+  }
+  CreateForm();
+  Form->resize(900, 600);
+  QImage shot;
+  QString count;
+  AnswerNext([&](QWidget* dialog) {
+    auto* progress = qobject_cast<TBatchProgress*>(dialog);
+    ASSERT_NE(progress, nullptr);
+    auto* watch = new QTimer(progress);
+    QObject::connect(watch, &QTimer::timeout, progress, [&, progress, watch] {
+      if (progress->pbProgress->value() < 6 || progress->lblName->text().isEmpty()) return;
+      watch->stop();
+      count = progress->lblCount->text();
+      shot = progress->grab().toImage();
+    });
+    watch->start(1);
+  });
+  Tree().Select(Album(0));
+  DragFiles(Tree().viewport(), files, Tree().visualItemRect(Album(0)).center());
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(count.endsWith(" of 24 done")) << count.toStdString();
+  EXPECT_EQ(Album(0)->childCount(), 24);
   if (const char* path = std::getenv("PV_SCREENSHOT")) {
     EXPECT_TRUE(shot.save(path));
   }
