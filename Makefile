@@ -6,8 +6,10 @@ JOBS        ?= $(shell nproc)
 LAUNCHER    := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 WINDOWS_DIR := build/windows
+WINDOWS_GUI_DIR := build/windows-gui
 
-.PHONY: deps release-configure build run test-build test bench fuzz clean windows windows-test
+.PHONY: deps release-configure build run test-build test bench fuzz clean windows windows-test windows-qt windows-gui \
+  windows-gui-test
 
 deps:
 	@scripts/install-deps.sh
@@ -52,6 +54,28 @@ windows:
 windows-test: windows test-build
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+# Qt, libjpeg-turbo, libexif and libpng for Windows, built from Debian's sources once into
+# ~/.cache/pictorvale-mingw and reused after (the first time takes about an hour of CPU).
+windows-qt:
+	@scripts/install-deps.sh windows
+	@nice -n 19 scripts/windows-deps.sh
+
+# pvdesk.exe and Albumscope.exe with all they load in build/windows-gui/bin, a folder that runs as
+# it is, and packed into one zip file beside it.
+windows-gui: windows-qt
+	@cmake -S . -B $(WINDOWS_GUI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64-shared.cmake \
+	  "-DPV_MINGW_PREFIXES=$$(scripts/windows-deps.sh --prefixes)" \
+	  -DPV_LINUX_PVDISC=$(CURDIR)/$(TEST_DIR)/bin/pvdisc $(LAUNCHER) >/dev/null
+	@cmake --build $(WINDOWS_GUI_DIR) -j $(JOBS) --target pvdesk Albumscope pvdisc
+	@cd $(WINDOWS_GUI_DIR) && cpack -G ZIP >/dev/null && echo $(WINDOWS_GUI_DIR)/Pictorvale-*-windows-x64.zip
+
+# Their tests under Wine (on an X server without a screen), beside the Linux programs.
+windows-gui-test: windows-gui test-build
+	@cmake --build $(WINDOWS_GUI_DIR) -j $(JOBS)
+	@cd $(WINDOWS_GUI_DIR) && xvfb-run -a -s "-screen 0 1280x800x24" \
+	  ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: release-configure
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)

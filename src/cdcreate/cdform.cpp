@@ -27,6 +27,7 @@
 #include "cdcreate/albumlistbox.h"
 #include "cdcreate/cdsizeform.h"
 #include "cdcreate/space.h"
+#include "cdcreate/viewerfiles.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
 #include "settings/prefs.h"
@@ -260,16 +261,15 @@ void TCDForm::FormActivate()
   if (FActivated) return;
   FActivated = true;
 
-  std::ifstream viewer(FViewerFile, std::ios::binary | std::ios::ate);
-  if (!viewer) {
+  TFileStatus viewer;
+  if (!FileStatusOf(FViewerFile, viewer) || !viewer.Regular) {
     QMessageBox::critical(this, "Pictorvale",
                           QString::fromStdString("Cannot open the viewer program " + FViewerFile +
                                                  ".\nDiscs need it: reinstall Pictorvale."));
     return;
   }
-  FBaseSectors = BaseSectorsFor(static_cast<int64_t>(viewer.tellg())) +
-                 static_cast<uint32_t>(WebViewerSectors(WebViewerFolder(FViewerFile)));
-  viewer.close();
+  FBaseSectors = BaseSectorsFor(viewer.Size) + static_cast<uint32_t>(WebViewerSectors(WebViewerFolder(FViewerFile)) +
+                                                                     ViewerCompanionSectors(FViewerFile));
 
   const TPrefs prefs;
   if (!prefs.CDRDrive.empty()) {

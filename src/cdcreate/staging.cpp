@@ -9,12 +9,12 @@
 #include <system_error>
 #include <unordered_map>
 
-#include <stdlib.h>
-
 #include "cdcreate/discfolder.h"
 #include "cdcreate/discnames.h"
+#include "cdcreate/viewerfiles.h"
 #include "model/albumlist.h"
 #include "platform/files.h"
+#include "platform/ospath.h"
 #include "platform/shortname.h"
 #include "webviewer/albumscript.h"
 
@@ -109,19 +109,17 @@ std::string VolumeIdFor(const std::string& title)
 
 TStagingFolder::TStagingFolder()
 {
-  std::error_code error;
-  fs::path temp = fs::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  std::string pattern = (temp / "pictorvale-cd-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    throw std::runtime_error("Cannot create a temporary folder in " + temp.string() + ": " + std::strerror(errno));
+  const std::string temp = TemporaryFolder();
+  std::string pattern = WithSeparator(temp) + "pictorvale-cd-XXXXXX";
+  if (!MakeUniqueFolder(pattern))
+    throw std::runtime_error("Cannot create a temporary folder in " + temp + ": " + std::strerror(errno));
   FPath = WithSeparator(pattern);
 }
 
 TStagingFolder::~TStagingFolder()
 {
   std::error_code ignored;
-  fs::remove_all(FPath, ignored);
+  fs::remove_all(NativePath(FPath), ignored);
 }
 
 std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFolder& folder, const TDiscContents& contents)
@@ -158,6 +156,10 @@ std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFold
   layout.AddFileToLayout("\\", folder.AutorunFile());
   if (!contents.Title.empty()) layout.AddFileToLayout("\\", folder.TitleFile());
   layout.AddFileToLayout("\\", contents.ViewerFile);
+  for (const TViewerCompanion& file : ViewerCompanions(contents.ViewerFile)) {
+    layout.ForceLayoutDirectory(file.DiscFolder);
+    layout.AddFileToLayout(file.DiscFolder, file.Source);
+  }
   layout.AddFileToLayout("\\", folder.AlbumListFile());
   layout.ForceLayoutDirectory("\\Images");
   layout.ForceLayoutDirectory("\\Thumbs");
@@ -180,7 +182,7 @@ std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFold
     layout.AddFileToLayout(file.DiscFolder, webFolder + file.Path);
   }
   // The album data: an index script and one per album, below the staging folder as on the disc.
-  fs::create_directories(folder.Path() + "albums");
+  fs::create_directories(NativePath(folder.Path() + "albums"));
   layout.ForceLayoutDirectory(AlbumDataFolder);
   // The date each photo was taken, from the EXIF of its source file.
   std::map<std::string, std::string> sources;

@@ -354,7 +354,7 @@ bool Encode(jpeg_compress_struct& cinfo, TErrorMgr& err, TFileDestination& dest,
 void RefuseReadOnly(const std::string& fileName)
 {
   std::error_code ec;
-  const auto perms = std::filesystem::status(fileName, ec).permissions();
+  const auto perms = std::filesystem::status(NativePath(fileName), ec).permissions();
   if (!ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
     throw EImageError(fileName, "the file is read-only");
 }
@@ -410,7 +410,7 @@ int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox)
 
 TImageSize LoadJpeg(const std::string& fileName, TBitmap32& out, TImageSize fitBox, std::int64_t maxPixels)
 {
-  TFilePtr file(std::fopen(fileName.c_str(), "rb"));
+  TFilePtr file(OpenStreamForReading(fileName));
   if (!file) {
     out.Delete();
     throw EImageError(fileName, std::strerror(errno));

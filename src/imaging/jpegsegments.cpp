@@ -6,6 +6,7 @@
 
 #include "imaging/exif.h"
 #include "imaging/xmp.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -74,7 +75,7 @@ TJpegSegments ReadMetadataSegments(std::string_view jpeg)
 
 TJpegSegments ReadMetadataSegmentsFromFile(const std::string& fileName)
 {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(NativePath(fileName), std::ios::binary);
   if (!in) return {};
   return ReadSegments(in);
 }

@@ -8,11 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include <libheif/heif.h>
 #include <png.h>
+// The Windows build reads PNG only: HEIC, WebP and TIFF need libraries it does not carry.
+#ifdef PV_HEIF_WEBP_TIFF
+#include <libheif/heif.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
+#endif
 
 #include "imaging/exif.h"
 #include "imaging/imageerror.h"
@@ -20,6 +23,7 @@
 #include "imaging/orientation.h"
 #include "imaging/xmp.h"
 #include "platform/files.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -102,6 +106,7 @@ void AddIcc(TJpegSegments& out, std::string_view icc)
                              std::string(icc.substr(i * chunk, chunk))});
 }
 
+#ifdef PV_HEIF_WEBP_TIFF
 // --- HEIF -----------------------------------------------------------------------------------
 
 struct THeifContextFree {
@@ -167,6 +172,8 @@ TImportedPhoto ReadHeif(std::string_view bytes, const std::string& name, std::in
     AddIcc(photo.Metadata, icc);
   return photo;
 }
+
+#endif
 
 // --- PNG ------------------------------------------------------------------------------------
 
@@ -300,6 +307,7 @@ TImportedPhoto ReadPng(std::string_view bytes, const std::string& name, std::int
   return photo;
 }
 
+#ifdef PV_HEIF_WEBP_TIFF
 // --- WebP -----------------------------------------------------------------------------------
 
 TImportedPhoto ReadWebp(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
@@ -531,6 +539,7 @@ TImportedPhoto ReadTiff(std::string_view bytes, const std::string& name, std::in
                                           TTiffMemory::Unmap, TiffOptions(maxPixels).get()));
   return DecodeTiff(tif.get(), name, maxPixels);
 }
+#endif
 
 } // namespace
 
@@ -543,15 +552,23 @@ TImageKind ImageKindOfBytes(std::string_view head)
   if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) return ikTiff;
   if (starts("GIF8")) return ikGif;
   if (starts("BM")) return ikBmp;
+#ifdef PV_HEIF_WEBP_TIFF
   if (head.size() >= 12 && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.data()), int(head.size())) ==
                                heif_filetype_yes_supported)
     return ikHeif;
+#else
+  if (head.size() >= 12 && head.substr(4, 4) == "ftyp") {
+    const std::string_view brand = head.substr(8, 4);
+    if (brand == "heic" || brand == "heix" || brand == "mif1" || brand == "msf1" || brand == "heim" || brand == "heis")
+      return ikHeif;
+  }
+#endif
   return ikUnknown;
 }
 
 TImageKind ImageKindOf(const std::string& fileName)
 {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(NativePath(fileName), std::ios::binary);
   char head[64];
   in.read(head, sizeof head);
   return ImageKindOfBytes(std::string_view(head, std::size_t(in.gcount())));
@@ -559,7 +576,11 @@ TImageKind ImageKindOf(const std::string& fileName)
 
 bool IsImportable(TImageKind kind)
 {
+#ifdef PV_HEIF_WEBP_TIFF
   return kind == ikHeif || kind == ikPng || kind == ikWebp || kind == ikTiff;
+#else
+  return kind == ikPng;
+#endif
 }
 
 std::string ImageKindName(TImageKind kind, const std::string& fileName)
@@ -586,20 +607,29 @@ TImportedPhoto ImportPhotoFromMemory(std::string_view bytes, const std::string& 
 {
   const TImageKind kind = ImageKindOfBytes(bytes.substr(0, 64));
   switch (kind) {
+#ifdef PV_HEIF_WEBP_TIFF
   case ikHeif: return ReadHeif(bytes, name, maxPixels);
-  case ikPng: return ReadPng(bytes, name, maxPixels);
   case ikWebp: return ReadWebp(bytes, name, maxPixels);
   case ikTiff: return ReadTiff(bytes, name, maxPixels);
+#endif
+  case ikPng: return ReadPng(bytes, name, maxPixels);
   default: break;
   }
+#ifdef PV_HEIF_WEBP_TIFF
   throw EImageError(name, "Pictorvale cannot read " + ImageKindName(kind, name) +
                               " files; it takes JPEG, HEIC, PNG, WebP and TIFF photos");
+#else
+  throw EImageError(name, "This Windows build of Pictorvale cannot read " + ImageKindName(kind, name) +
+                              " files; it takes JPEG and PNG photos");
+#endif
 }
 
 TImportedPhoto ImportPhoto(const std::string& fileName, std::int64_t maxPixels)
 {
+#ifdef PV_HEIF_WEBP_TIFF
   // A TIFF is read where it lies: scans can be far larger than the picture kept of them.
   if (ImageKindOf(fileName) == ikTiff) return ReadTiffFile(fileName, maxPixels);
+#endif
   std::string bytes;
   if (!ReadWholeFile(fileName, bytes)) throw EImageError(fileName, std::strerror(errno));
   return ImportPhotoFromMemory(bytes, fileName, maxPixels);

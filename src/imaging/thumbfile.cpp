@@ -3,26 +3,23 @@
 #include "imaging/imageerror.h"
 #include "imaging/thumbnailer.h"
 
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <limits>
-#include <system_error>
 
 #include "platform/files.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::int32_t FileSize(const fs::path& path)
+std::int32_t FileSize(const std::string& path)
 {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) throw EImageError(path.string(), ec.message());
-  if (size > std::uintmax_t(std::numeric_limits<std::int32_t>::max()))
-    throw EImageError(path.string(), "file is larger than 2 GiB");
-  return std::int32_t(size);
+  TFileStatus status;
+  if (!FileStatusOf(path, status)) throw EImageError(path, std::strerror(errno));
+  if (status.Size > std::numeric_limits<std::int32_t>::max()) throw EImageError(path, "file is larger than 2 GiB");
+  return std::int32_t(status.Size);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TTreeNode* MakeAlbumNode(std::unique_ptr<TAlbum> album)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : TMainForm(MakeSaneScanner(), parent) {}
+TMainForm::TMainForm(QWidget* parent) : TMainForm(MakeSystemScanner(), parent) {}
 
 TMainForm::TMainForm(std::unique_ptr<TScanner> scanner, QWidget* parent)
     : QMainWindow(parent), FScanner(std::move(scanner)), FScanSourceList(std::make_unique<TScanSourceList>(*FScanner))

@@ -1,5 +1,6 @@
 // SANE as the scanner: each operation starts SANE, opens what it needs and ends SANE again, so
 // nothing stays loaded between scans.
+#ifndef _WIN32
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -357,4 +358,10 @@ std::unique_ptr<TScanner> MakeSaneScanner()
   return std::make_unique<TSaneScanner>();
 }
 
+std::unique_ptr<TScanner> MakeSystemScanner()
+{
+  return MakeSaneScanner();
+}
+
 } // namespace pv
+#endif

@@ -39,6 +39,11 @@ protected:
   std::string FLastError;
 };
 
+// The scanner of this system: SANE, or in the Windows build (SANE has no Windows port) one
+// without sources whose scans say that this build cannot scan.
+std::unique_ptr<TScanner> MakeSystemScanner();
+#ifndef _WIN32
 std::unique_ptr<TScanner> MakeSaneScanner();
+#endif
 
 } // namespace pv

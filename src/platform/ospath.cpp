@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
 #include <windows.h>
 #else
+#include <stdlib.h>
 #include <unistd.h>
 #endif
 
@@ -50,6 +53,8 @@ int OpenForReading(const std::string& Path)
   return ::_wopen(WideText(Path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
+std::FILE* OpenStreamForReading(const std::string& Path) { return ::_wfopen(WideText(Path).c_str(), L"rbN"); }
+
 int CreateNewFile(const std::string& Path)
 {
   return ::_wopen(WideText(Path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
@@ -57,6 +62,22 @@ int CreateNewFile(const std::string& Path)
 }
 
 bool FlushToDisk(int Fd) { return ::_commit(Fd) == 0; }
+
+bool MakeUniqueFolder(std::string& Pattern)
+{
+  if (!Pattern.ends_with("XXXXXX")) {
+    errno = EINVAL;
+    return false;
+  }
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (size_t i = Pattern.size() - 6; i < Pattern.size(); ++i) Pattern[i] = Letters[random() % 36];
+    if (::_wmkdir(WideText(Pattern).c_str()) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
 
 bool RenameOver(const std::string& From, const std::string& To)
 {
@@ -106,12 +127,16 @@ size_t LastPathSeparator(std::string_view Path) { return Path.rfind('/'); }
 
 int OpenForReading(const std::string& Path) { return ::open(Path.c_str(), O_RDONLY | O_CLOEXEC); }
 
+std::FILE* OpenStreamForReading(const std::string& Path) { return std::fopen(Path.c_str(), "rbe"); }
+
 int CreateNewFile(const std::string& Path)
 {
   return ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 bool FlushToDisk(int Fd) { return ::fsync(Fd) == 0; }
+
+bool MakeUniqueFolder(std::string& Pattern) { return ::mkdtemp(Pattern.data()) != nullptr; }
 
 bool RenameOver(const std::string& From, const std::string& To) { return std::rename(From.c_str(), To.c_str()) == 0; }
 
@@ -134,5 +159,16 @@ int64_t OpenFileSize(int Fd)
 int ProcessId() { return ::getpid(); }
 
 #endif
+
+std::string TemporaryFolder()
+{
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+#ifdef _WIN32
+  return error ? std::string(".") : Utf8Path(temp);
+#else
+  return error ? std::string("/tmp") : Utf8Path(temp);
+#endif
+}
 
 } // namespace pv

@@ -9,6 +9,7 @@
 // Files are always opened in binary mode (Windows' text mode turns each 0x0A byte into
 // 0x0D 0x0A and stops reading at 0x1A) and never handed on to child programs.
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -32,10 +33,17 @@ size_t LastPathSeparator(std::string_view Path);
 
 // A descriptor for reading, or -1.
 int OpenForReading(const std::string& Path);
+// The same as a C stream, or null.
+std::FILE* OpenStreamForReading(const std::string& Path);
 // A new file for writing, or -1 when it exists already or cannot be made.
 int CreateNewFile(const std::string& Path);
 // Forces the file's data onto the disk.
 bool FlushToDisk(int Fd);
+// The system's folder for temporary files.
+std::string TemporaryFolder();
+// Makes a new folder named Pattern, its last six characters "XXXXXX" replaced by ones that make
+// the name unique (as mkdtemp does). False when none could be made; errno says why.
+bool MakeUniqueFolder(std::string& Pattern);
 // Renames From to To, replacing a file To in one step. On failure errno tells why.
 bool RenameOver(const std::string& From, const std::string& To);
 bool UnlinkFile(const std::string& Path);

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "platform/files.h"
+#include "platform/ospath.h"
 
 namespace pv {
 
@@ -15,7 +16,7 @@ namespace {
 void CreateFolder(const std::string& folder)
 {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  std::filesystem::create_directories(NativePath(folder), error);
 }
 
 } // namespace

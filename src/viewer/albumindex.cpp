@@ -8,6 +8,7 @@
 #include "model/albumlist.h"
 #include "model/photo.h"
 #include "model/storedtext.h"
+#include "platform/ospath.h"
 
 namespace pv::viewer {
 
@@ -143,10 +144,10 @@ std::string TAlbumIndex::Open(const std::string& path)
   FPhotoOffsets.clear();
   FFile.close();
   std::error_code error;
-  FSize = std::filesystem::file_size(path, error);
+  FSize = std::filesystem::file_size(NativePath(path), error);
   if (error) return "Cannot open the album list " + Quoted(path) + ": " + error.message() + ".";
   if (FSize > MaxAlbumListBytes) return "The album list " + Quoted(path) + " is too large to be an album list.";
-  FFile.open(path, std::ios::binary);
+  FFile.open(NativePath(path), std::ios::binary);
   if (!FFile) return "Cannot read the album list " + Quoted(path) + ".";
 
   // The same rules as the list's own parser: each album record is read within its own length,

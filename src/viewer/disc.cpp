@@ -9,6 +9,7 @@
 
 #include "imaging/jpegfile.h"
 #include "platform/files.h"
+#include "platform/ospath.h"
 
 namespace pv::viewer {
 
@@ -33,11 +34,11 @@ std::string FindInFolder(const std::string& folder, std::string_view name)
   if (!IsSafeBareName(name)) return {};
   const std::string exact = WithSeparator(folder) + std::string(name);
   std::error_code error;
-  if (std::filesystem::exists(exact, error)) return exact;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  if (std::filesystem::exists(NativePath(exact), error)) return exact;
+  for (std::filesystem::directory_iterator it(NativePath(folder), error), end; !error && it != end; it.increment(error)) {
     // A link could lead off the disc; only the disc's own entries are taken.
     if (it->is_symlink(error)) continue;
-    const std::string entry = it->path().filename().string();
+    const std::string entry = Utf8Path(it->path().filename());
     if (SameIgnoringCase(entry, name)) return WithSeparator(folder) + entry;
   }
   return exact;
@@ -47,8 +48,8 @@ bool ReadDiscTitle(const std::string& rootDir, std::string& title)
 {
   const std::string path = FindInFolder(rootDir, "title.txt");
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;  // a folder or a pipe holds no title
-  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(NativePath(path), error)) return false;  // a folder or a pipe holds no title
+  std::ifstream in(NativePath(path), std::ios::binary);
   if (!in) return false;
   std::string bytes(MaxTitleBytes, '\0');
   in.read(bytes.data(), std::streamsize(bytes.size()));

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/ospath.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ void CopyImageFile(const std::string& source, const std::string& target)
 {
   if (source.empty()) throw std::runtime_error("The photo names no image file that could be copied.");
   std::error_code error;
-  if (!fs::is_regular_file(source, error))
+  if (!fs::is_regular_file(NativePath(source), error))
     throw std::runtime_error("Cannot read " + source + ": " +
                              (error ? error.message() : std::string("no such image file")) + ".");
   // The copy replaces the target whole or not at all, so a failure leaves the user's file untouched.

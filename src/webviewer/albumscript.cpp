@@ -7,6 +7,7 @@
 #include "imaging/jpegsegments.h"
 #include "model/storedtext.h"
 #include "platform/files.h"
+#include "platform/ospath.h"
 #include "platform/sector.h"
 #include "platform/utf8.h"
 
@@ -71,7 +72,7 @@ std::string JsonString(std::string_view bytes)
 
 std::string WebViewerFolder(const std::string& viewerFile)
 {
-  return WithSeparator((std::filesystem::path(viewerFile).parent_path() / "web").string());
+  return WithSeparator(Utf8Path(NativePath(viewerFile).parent_path() / "web"));
 }
 
 int64_t WebViewerSectors(const std::string& webFolder)
@@ -79,7 +80,7 @@ int64_t WebViewerSectors(const std::string& webFolder)
   int64_t sectors = 0;
   for (const TWebViewerFile& file : WebViewerFiles) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(webFolder + file.Path, error);
+    const auto size = std::filesystem::file_size(NativePath(webFolder + file.Path), error);
     if (!error) sectors += SectorsFor(static_cast<int64_t>(size));
   }
   return sectors;

@@ -1,11 +1,20 @@
 #include "widgets/programicons.h"
 
 #include <QHash>
+#ifndef PV_PNG_ICONS
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#endif
 
 namespace pv {
+
+namespace {
+
+// The sizes of tool bars, menus and the tree; the Windows build's PNG icons are drawn at these.
+constexpr int IconSizes[] = {16, 20, 24, 32, 40, 48};
+
+} // namespace
 
 QIcon ProgramIcon(const QString& name)
 {
@@ -13,9 +22,13 @@ QIcon ProgramIcon(const QString& name)
   static QHash<QString, QIcon> made;
   const auto found = made.constFind(name);
   if (found != made.constEnd()) return *found;
-  QSvgRenderer svg(":/icons/" + name + ".svg");
   QIcon icon;
-  for (const int size : {16, 20, 24, 32, 40, 48}) {
+#ifdef PV_PNG_ICONS
+  // Drawn to PNG when the program was built.
+  for (const int size : IconSizes) icon.addFile(QString(":/icons/%1-%2.png").arg(name).arg(size));
+#else
+  QSvgRenderer svg(":/icons/" + name + ".svg");
+  for (const int size : IconSizes) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -24,6 +37,7 @@ QIcon ProgramIcon(const QString& name)
     painter.end();
     icon.addPixmap(pixmap);
   }
+#endif
   made.insert(name, icon);
   return icon;
 }

@@ -5,6 +5,7 @@
 
 #include "cd_fixture.h"
 #include "cdcreate/staging.h"
+#include "cdcreate/viewerfiles.h"
 #include "iso/isoimage.h"
 #include "model/albumlist.h"
 #include "webviewer/albumscript.h"
@@ -104,6 +105,33 @@ TEST_F(Staging, WithoutTitleNoTitleFile)
   EXPECT_EQ(Names(layout.Root()),
             (std::vector<std::string>{"autorun.inf", "Albumscope.", "Albums.dat", "Images", "Thumbs", "index.html", "viewer"}));
   EXPECT_FALSE(fs::exists(folder.TitleFile()));
+}
+
+TEST_F(Staging, WindowsViewerTakesItsDllsAndPluginsAlong)
+{
+  // Albumscope.exe beside Qt's DLLs and plugin folders, as the Windows build lays them out.
+  const std::string resources = fs::path(ViewerFile()).parent_path().string() + "/";
+  const std::string viewer = resources + "Albumscope.exe";
+  fs::copy_file(ViewerFile(), viewer);
+  fs::create_directories(resources + "platforms");
+  fs::create_directories(resources + "styles");
+  for (const char* name : {"Qt6Core.dll", "libstdc++-6.dll", "platforms/qwindows.dll", "styles/qwindowsvistastyle.DLL",
+                           "platforms/notes.txt", "notes.txt"})
+    std::ofstream(resources + name) << std::string(3000, 'D');
+  TIsoImage layout;
+  TStagingFolder folder;
+  StageCDContents(layout, folder, {"", viewer, ImageDir(), ThumbDir(), {}});
+  EXPECT_EQ(Names(layout.Root()),
+            (std::vector<std::string>{"autorun.inf", "Albumscope.exe", "Qt6Core.dll", "libstdc++-6.dll", "platforms",
+                                      "styles", "Albums.dat", "Images", "Thumbs", "index.html", "viewer"}));
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\platforms")), std::vector<std::string>{"qwindows.dll"});
+  EXPECT_EQ(Names(*layout.FindLayoutDirectory("\\styles")), std::vector<std::string>{"qwindowsvistastyle.DLL"});
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(folder.AutorunFile(), bytes));
+  EXPECT_EQ(bytes, AutorunText("", "Albumscope.exe"));
+  EXPECT_EQ(ViewerCompanionSectors(viewer), 4 * 2);
+  // The Linux viewer beside them takes nothing along.
+  EXPECT_TRUE(ViewerCompanions(ViewerFile()).empty());
 }
 
 TEST_F(Staging, StoredNamesNeverLeaveTheirFolders)
