@@ -244,6 +244,8 @@ TEST_F(ImageReaders, DeepAndLongPathsUpToTheLimits)
 // A file's date as every reader shows it is the source file's own: the same moment after
 // extraction, and the local day of the zone the image was made in, with and without daylight
 // saving and with a zone of half hours. The disc's own dates are the time it was made.
+// Windows takes the zone from the system's settings, which a program cannot change for itself.
+#ifndef _WIN32
 TEST_F(ImageReaders, DatesAreTheSourcesOwnInEveryZone)
 {
   // 15 July 2004, 22:30 UTC: already the 16th east of Greenwich in summer, still the 15th west.
@@ -311,6 +313,7 @@ TEST_F(ImageReaders, DatesAreTheSourcesOwnInEveryZone)
     ::unsetenv("TZ");
   ::tzset();
 }
+#endif
 
 // Readers that look folders up in a path table (Windows uses the little-endian one, others
 // the big-endian one) find each folder where the directory records, as isoinfo reads them,
@@ -401,8 +404,9 @@ TEST_F(ImageReaders, AwkwardTreesKeepEveryFile)
     const std::string iso = base + "image.iso";
     ASSERT_EQ(rig.WriteImage(iso), "");
     // A name that lost a character says so where renamed names are told.
-    if (std::string(c.what).find("emoji") != std::string::npos)
+    if (std::string(c.what).find("emoji") != std::string::npos) {
       EXPECT_NE(log.find("NAME \"\xF0\x9F\x98\x80.jpg\" RECORDED AS \"_.jpg\""), std::string::npos) << log;
+    }
 
     for (const auto& [reader, command] : Extractors(iso)) {
       const std::string out = base + "out-" + reader;
