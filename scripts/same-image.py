@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Compares two ISO 9660/Joliet images of the same folder made at different moments.
 
-They must be equal byte for byte, except the recording dates of the folder records: the image
-builder dates a folder with the moment it entered the layout (files keep their own dates, the
-"." and ".." records and the volume descriptors carry none of the clock). Those are the six
-bytes year..second (18 to 23) of each folder record in the primary and the Joliet tree; the
-time-zone byte (24) after them must be equal as well.
+They must be equal byte for byte, except the dates that say when each was made: the recording
+dates of the folder records (the image builder dates a folder with the moment it entered the
+layout; files keep their own dates, the "." and ".." records carry none of the clock), the six
+bytes year..second (18 to 23) of each folder record in the primary and the Joliet tree; and the
+volume's creation and modification dates, the sixteen digits at 813 and at 830 of the primary
+and the Joliet descriptor. The time-zone bytes after them must be equal as well.
 """
 import sys
 
@@ -16,8 +17,8 @@ def le32(data, at):
     return int.from_bytes(data[at:at + 4], "little")
 
 
-def folder_dates(image):
-    """Byte positions of the recording dates of every folder record below both roots."""
+def made_dates(image):
+    """Byte positions of the volume's dates and of the recording dates of every folder record."""
     positions = set()
     seen = set()
 
@@ -43,6 +44,8 @@ def folder_dates(image):
         if kind == 255:
             break
         if kind in (1, 2):
+            positions.update(range(descriptor + 813, descriptor + 829))
+            positions.update(range(descriptor + 830, descriptor + 846))
             root = descriptor + 156
             walk(le32(image, root + 2), le32(image, root + 10))
     return positions
@@ -52,15 +55,15 @@ def main():
     first, second = (open(name, "rb").read() for name in sys.argv[1:3])
     if len(first) != len(second):
         sys.exit(f"the images differ in size: {len(first)} and {len(second)} bytes")
-    dates = folder_dates(first)
+    dates = made_dates(first)
     differing = [at for at in range(len(first)) if first[at] != second[at] and at not in dates]
     if differing:
         shown = ", ".join(f"{at} ({first[at]:#04x} / {second[at]:#04x})" for at in differing[:10])
-        sys.exit(f"the images differ in {len(differing)} bytes besides the folder dates: {shown}")
+        sys.exit(f"the images differ in {len(differing)} bytes besides the dates of making: {shown}")
     for name in sys.argv[3:]:
         if name.encode("utf-16-be") not in first:
             sys.exit(f'the images hold no Joliet name "{name}"')
-    print(f"same image: {len(first)} bytes, {len(dates) // 6} folder dates set aside")
+    print(f"same image: {len(first)} bytes, {len(dates)} date bytes set aside")
 
 
 main()
