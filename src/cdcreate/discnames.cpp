@@ -3,9 +3,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <locale.h>
-#include <wctype.h>
 
+#include "iso/isonames.h"
 #include "model/storedtext.h"
 #include "platform/utf8.h"
 
@@ -38,25 +37,6 @@ std::pair<std::u32string, std::u32string> SplitExtension(const std::u32string& n
   return {name.substr(0, dot), name.substr(dot)};
 }
 
-// How the readers of a disc compare names: letter case does not count, in any script (Windows
-// folds Latin, Greek, Cyrillic and more), so no photo's name stands for another's there.
-std::string Key(const std::string& name)
-{
-#ifdef __GLIBC__
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-#endif
-  std::string key;
-  for (size_t i = 0; i < name.size();) {
-    long c = DecodeUtf8(name, i);
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-#ifdef __GLIBC__
-    else if (c >= 0x80 && unicode) c = static_cast<long>(towupper_l(static_cast<wint_t>(c), unicode));
-#endif
-    AppendUtf8(key, c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
-  }
-  return key;
-}
-
 bool EndsBlank(const std::string& name) { return name.back() == '.' || name.back() == ' '; }
 
 // Tries of numbered names before a folder is taken to hold no name at all.
@@ -86,7 +66,7 @@ TPhotoNames::TPhotoNames(TNameTaker taker) : FTaker(std::move(taker)) {}
 bool TPhotoNames::Take(const std::string& name)
 {
   if (FTaker) return FTaker(name);
-  return FTaken.emplace(Key(name), 2).second;
+  return FTaken.emplace(JolietCaseKey(name), 2).second;
 }
 
 // "name (N).ext" with the first N that is free, counting on from where the last clash of the
@@ -95,7 +75,7 @@ std::string TPhotoNames::Numbered(const std::string& name)
 {
   auto [base, ext] = SplitExtension(Chars(name));
   if (ext.size() > MaxDiscNameChars / 2) ext.resize(MaxDiscNameChars / 2);
-  int& next = FTaken.emplace(Key(name), 2).first->second;
+  int& next = FTaken.emplace(JolietCaseKey(name), 2).first->second;
   for (int tries = 0;; ++tries) {
     if (FTaker && tries == MaxFolderTries) throw std::runtime_error("No name for the photo " + name + " can be created.");
     const std::u32string tail = Chars(" (" + std::to_string(next) + ")");

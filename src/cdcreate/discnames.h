@@ -35,7 +35,7 @@ private:
 
   TNameTaker FTaker;
   std::unordered_map<std::string, std::string> FNames;  // stored name -> its name
-  std::unordered_map<std::string, int> FTaken;          // compare key -> next number to try
+  std::unordered_map<std::u16string, int> FTaken;          // compare key -> next number to try
 };
 
 } // namespace pv

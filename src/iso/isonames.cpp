@@ -60,9 +60,15 @@ std::string Key(std::string id)
   return id;
 }
 
-std::u16string Key(std::u16string id)
+std::u16string UpperCased(std::u16string id)
 {
   for (char16_t& c : id) c = UpperCaseOf(c);
+  return id;
+}
+
+std::u16string Key(std::u16string id)
+{
+  id = UpperCased(std::move(id));
   if (!id.empty() && id.back() == u'.') id.pop_back();
   return id;
 }
@@ -222,5 +228,7 @@ void RefuseUnreadablePaths(TDiscLayout& Layout)
     }
   }
 }
+
+std::u16string JolietCaseKey(const std::string& Name) { return UpperCased(JolietChars(Name)); }
 
 } // namespace pv

@@ -15,6 +15,9 @@ size_t CharacterCount(const std::string& Text);
 // stray bytes, control characters and * / : ; ? \ become "_".
 std::u16string JolietChars(const std::string& Name);
 
+// A name as Windows compares it on a Joliet disc: its Joliet characters, letter case folded.
+std::u16string JolietCaseKey(const std::string& Name);
+
 // Longest Joliet identifier, without ";1", that every reader takes and a record can hold.
 constexpr size_t MaxJolietChars = 103;
 // Longest primary identifier without ";1" (ISO 9660 level 2).

@@ -41,16 +41,6 @@ protected:
     WriteAlbum("20260101000001.alb", "Winter", 1, {{"w1.jpg", "Snow"}});
   }
 
-  // The editor holds picture exactly, as a scan brings it.
-  void Scan(const TBitmap32& picture)
-  {
-    auto scanner = std::make_unique<TFakeScanner>();
-    scanner->Picture = picture;
-    CreateForm(std::move(scanner));
-    Form->A_Scan->trigger();
-    ASSERT_TRUE(Form->WorkImage() == picture);
-  }
-
   void ShowPhoto(int album, int index)
   {
     Click(Photo(album, index));

@@ -139,6 +139,16 @@ protected:
     ASSERT_TRUE(Form->Activated());
   }
 
+  // Creates the window with the editor holding picture exactly, as a scan brings it.
+  void Scan(const TBitmap32& picture)
+  {
+    auto scanner = std::make_unique<TFakeScanner>();
+    scanner->Picture = picture;
+    CreateForm(std::move(scanner));
+    Form->A_Scan->trigger();
+    ASSERT_TRUE(Form->WorkImage() == picture);
+  }
+
   TAlbumTree& Tree() const { return *Form->FAlbumTree; }
   TTreeNode* Album(int index) const { return Tree().AlbumAt(index); }
   TTreeNode* Photo(int album, int index) const { return Album(album)->Child(index); }

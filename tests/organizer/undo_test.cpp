@@ -34,15 +34,6 @@ protected:
     WriteAlbum("20260101000000.alb", "Summer", 0, {{"s1.jpg", "Beach"}});
   }
 
-  void Scan(const TBitmap32& picture)
-  {
-    auto scanner = std::make_unique<TFakeScanner>();
-    scanner->Picture = picture;
-    CreateForm(std::move(scanner));
-    Form->A_Scan->trigger();
-    ASSERT_TRUE(Form->WorkImage() == picture);
-  }
-
   const TBitmap32& Shown() const { return Form->FImgView->Bitmap(); }
 
 public:
