@@ -1,6 +1,7 @@
 #include "imaging/photoimport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -124,19 +125,36 @@ void CheckHeif(const std::string& name, heif_error error)
   if (error.code != heif_error_Ok) throw EImageError(name, std::string("HEIC: ") + error.message);
 }
 
+// Reads the file's boxes into a context that refuses any image wider or taller than maxSide.
+std::unique_ptr<heif_context, THeifContextFree> ReadHeifContext(std::string_view bytes, const std::string& name,
+                                                                 int maxSide)
+{
+  std::unique_ptr<heif_context, THeifContextFree> context(heif_context_alloc());
+  heif_context_set_maximum_image_size_limit(context.get(), maxSide);
+  CheckHeif(name, heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr));
+  return context;
+}
+
 TImportedPhoto ReadHeif(std::string_view bytes, const std::string& name, std::int64_t maxPixels)
 {
-  const std::unique_ptr<heif_context, THeifContextFree> context(heif_context_alloc());
-  CheckHeif(name, heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr));
+  std::unique_ptr<heif_context, THeifContextFree> context = ReadHeifContext(bytes, name, 32768);
   heif_image_handle* rawHandle = nullptr;
   CheckHeif(name, heif_context_get_primary_image_handle(context.get(), &rawHandle));
-  const std::unique_ptr<heif_image_handle, THeifHandleRelease> handle(rawHandle);
+  std::unique_ptr<heif_image_handle, THeifHandleRelease> handle(rawHandle);
   const int declaredWidth = heif_image_handle_get_width(handle.get());
   const int declaredHeight = heif_image_handle_get_height(handle.get());
   CheckSize(name, declaredWidth, declaredHeight, maxPixels);
-  // A grid or overlay states its canvas size once more, and libheif allocates it as stated (up to
-  // 32768 pixels a side): it may not be much larger than the picture declared.
-  heif_context_set_maximum_image_size_limit(context.get(), 2 * std::max(declaredWidth, declaredHeight));
+  // The tiles and inputs of a grid or overlay, and the canvases of grids and overlays, state their
+  // own sizes, and libheif allocates them as stated, checking each side only (up to 32768 pixels):
+  // read the file once more with every side held to little more than the picture declared and to
+  // a square of about the pixel limit.
+  const int maxSide = int(std::min<std::int64_t>(2 * std::max(declaredWidth, declaredHeight),
+                                                 2 * std::int64_t(std::sqrt(double(maxPixels)))));
+  handle.reset();
+  context = ReadHeifContext(bytes, name, std::max(1024, maxSide));
+  rawHandle = nullptr;
+  CheckHeif(name, heif_context_get_primary_image_handle(context.get(), &rawHandle));
+  handle.reset(rawHandle);
   heif_image* rawImage = nullptr;
   // libheif turns and mirrors the picture as the file says.
   CheckHeif(name, heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr));
