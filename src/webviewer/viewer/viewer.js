@@ -78,8 +78,9 @@
     var img = ui.image;
     if (img.hidden || !img.naturalWidth) return;
     if (fitted) {
-      // The view's inner size, so a fitted photo needs no scroll bars; never enlarged.
-      var width = ui.view.clientWidth, height = ui.view.clientHeight;
+      // The view's whole size, scroll bars of a zoomed photo included: a fitted photo needs
+      // none. Never enlarged.
+      var width = ui.view.offsetWidth, height = ui.view.offsetHeight;
       scale = Math.min(1, width / img.naturalWidth, height / img.naturalHeight);
       if (!(scale > 0)) scale = 1;
     }
