@@ -35,7 +35,6 @@
 #include "settings/prefs.h"
 #include "settings/prefsform.h"
 #include "widgets/imageview.h"
-#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -249,12 +248,9 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
 
 void TMainForm::AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos)
 {
-  QList<QTreeWidgetItem*> nodes;
-  for (auto& photo : photos) nodes << new TTreeNode(std::move(photo));
-  album->addChildren(nodes);
+  AddPhotos(album, nullptr, std::move(photos));
   album->setExpanded(true);
   FLastAlbumFile = album->Album()->FileName;
-  AlbumsEdited();
 }
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
@@ -405,7 +401,6 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   if (!(used == -1 ? LoadImage(file, false) : LoadDuplicate(file, false))) return;
   AddImageToAlbum();
   target->setExpanded(true);
-  AlbumsEdited();
 }
 
 bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
@@ -486,9 +481,9 @@ bool TMainForm::AddImageToAlbum()
     ShowError(error);
     return false;
   }
-  auto* node = new TTreeNode(std::move(photo));
-  node->setText(0, StoredQText(node->Photo()->Caption));
-  target->addChild(node);
+  std::vector<std::unique_ptr<TPhoto>> photos;
+  photos.push_back(std::move(photo));
+  TTreeNode* node = AddPhotos(target, nullptr, std::move(photos)).front();
   FLastAlbumFile = target->Album()->FileName;
 
   FImgView->SetBitmap(TBitmap32());
@@ -498,7 +493,6 @@ bool TMainForm::AddImageToAlbum()
   FImageOrigin = {};
   FImageChanged = false;
   FAlbumTree->Select(node);
-  AlbumsEdited();
   FAlbumTreeClick();
   return true;
 }

@@ -131,6 +131,9 @@ TMainForm::~TMainForm()
   // The tree frees its nodes after this window is gone: nothing may call back into it then.
   FAlbumTree->model()->disconnect(this);
   FAlbumTree->disconnect(this);
+  // The histories empty themselves as they go; that is no undo.
+  FEdits.disconnect(this);
+  FAlbumEdits.disconnect(this);
 }
 
 void TMainForm::CreateActions()
@@ -561,6 +564,7 @@ bool TMainForm::FormClose()
   // A failed save keeps the window open, so the changes are not lost with it.
   if (answer == QMessageBox::Yes && !SaveAlbums()) return false;
   AlbumsSettled();
+  EraseReleasedFiles();
   StoreSettings();
   return true;
 }
@@ -780,12 +784,10 @@ void TMainForm::A_NewAlbumExecute()
   album->FileName = NewAlbumName();
   album->Title = "New Album";
   album->Project.Name = "Untitled";
-  TAlbum& added = *album;
-  auto* node = new TTreeNode(std::move(album));
-  FAlbumTree->addTopLevelItem(node);
-  added.Position = FAlbumTree->indexOfTopLevelItem(node);
+  album->Position = FAlbumTree->AlbumCount();
+  NewAlbum(std::move(album));
+  TTreeNode* node = FAlbumTree->AlbumAt(FAlbumTree->AlbumCount() - 1);
   FAlbumTree->editItem(node);
-  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeEdited(TTreeNode* node)
@@ -793,8 +795,7 @@ void TMainForm::FAlbumTreeEdited(TTreeNode* node)
   if (node->IsPhoto()) return;
   // The stored title may be in the Windows code page: compare what is shown.
   if (node->text(0) == StoredQText(node->Album()->Title)) return;
-  node->Album()->Title = node->text(0).toStdString();
-  AlbumsEdited();
+  RenameAlbum(node, node->text(0).toStdString());
 }
 
 void TMainForm::TreeEditClick()
@@ -824,11 +825,9 @@ void TMainForm::TreeEditClick()
       return;
     }
   }
-  TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded, exif);
-  if (form.exec() == QDialog::Accepted) {
-    node->setText(0, StoredQText(photo.Caption));
-    AlbumsEdited();
-  }
+  TPhoto changed = photo;
+  TPhotoForm form(this, changed, shown ? &FWorkImage : &loaded, exif);
+  if (form.exec() == QDialog::Accepted) ChangePhoto(node, changed);
 }
 
 void TMainForm::ShowFullImage()
@@ -940,11 +939,8 @@ void TMainForm::TreeDeleteClick()
     const TPhoto& photo = *node->Photo();
     TDelPhotoForm form(this, FImageDir, FThumbDir, photo);
     if (form.exec() != QDialog::Accepted) return;
-    if (form.cxDeleteFile->isChecked()) RemoveFile(JoinStoredName(FImageDir, photo.ImageFile));
-    RemoveFile(JoinStoredName(FThumbDir, photo.ImageFile));
-    delete node;
+    RemovePhotos({node}, form.cxDeleteFile->isChecked());
     FAlbumTreeClick();
-    AlbumsEdited();
     return;
   }
   TDelAlbumForm form(this, node->text(0));
@@ -959,6 +955,8 @@ void TMainForm::TreeDeleteClick()
   QTreeWidgetItem* next = index > 0 ? FAlbumTree->topLevelItem(index - 1) : FAlbumTree->topLevelItem(index + 1);
   FAlbumTree->Select(next);
   const std::string albumFile = JoinLocalName(FAlbumDir, node->Album()->FileName);
+  // Its file is gone at once, so no step may bring it back; the steps point at its nodes.
+  ForgetAlbumEdits();
   delete node;
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
@@ -974,54 +972,32 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
   if (FDragNode->IsPhoto()) {
     QTreeWidgetItem* album = FDragNode->parent();
     if (FDropNode->IsPhoto() && FDropNode->parent() == album) {
-      if (FDropNode != FDragNode) {
-        album->takeChild(album->indexOfChild(FDragNode));
-        album->insertChild(album->indexOfChild(FDropNode), FDragNode);
-      }
-      FAlbumTree->Select(FDragNode);
+      TTreeNode* node = FDragNode;
+      MovePhotos({node}, static_cast<TTreeNode*>(album), FDropNode);
+      FAlbumTree->Select(node);
       FAlbumTreeClick();
     } else {
       FPhotoMenu->popup(FAlbumTree->viewport()->mapToGlobal(pos));
     }
   } else {
-    TTreeNode* targetAlbum = FDropNode->AlbumNode();
-    if (targetAlbum != FDragNode) {
-      const bool expanded = FDragNode->isExpanded();
-      FAlbumTree->takeTopLevelItem(FAlbumTree->indexOfTopLevelItem(FDragNode));
-      FAlbumTree->insertTopLevelItem(FAlbumTree->indexOfTopLevelItem(targetAlbum), FDragNode);
-      FDragNode->setExpanded(expanded);
-    }
-    FAlbumTree->Select(FDragNode);
+    TTreeNode* node = FDragNode;
+    MoveAlbum(node, FDropNode->AlbumNode());
+    FAlbumTree->Select(node);
     ClearThumbnail();
     FAlbumTreeClick();
   }
-  AlbumsEdited();
 }
 
 void TMainForm::PhotoMoveClick(bool move)
 {
   if (!FDragNode || !FDropNode || !FDragNode->IsPhoto()) return;
-  TTreeNode* node = FDragNode;
-  if (move) {
-    node->parent()->removeChild(node);
-  } else {
-    auto photo = std::make_unique<TPhoto>(*FDragNode->Photo());
-    const std::string oldName = photo->ImageFile;
-    photo->ImageFile = BareName(NewImageName());
-    CopyFileOver(JoinStoredName(FImageDir, oldName), JoinStoredName(FImageDir, photo->ImageFile));
-    CopyFileOver(JoinStoredName(FThumbDir, oldName), JoinStoredName(FThumbDir, photo->ImageFile));
-    node = new TTreeNode(std::move(photo));
-  }
-  if (FDropNode->IsPhoto()) {
-    QTreeWidgetItem* album = FDropNode->parent();
-    album->insertChild(album->indexOfChild(FDropNode), node);
-  } else {
-    FDropNode->addChild(node);
-  }
-  FAlbumTree->Select(FDropNode);
+  TTreeNode* target = FDropNode;
+  TTreeNode* before = target->IsPhoto() ? target : nullptr;
+  if (move) MovePhotos({FDragNode}, target->AlbumNode(), before);
+  else CopyPhotos({FDragNode}, target->AlbumNode(), before);
+  FAlbumTree->Select(target);
   ForgetDragNodes();
   FAlbumTreeClick();
-  AlbumsEdited();
 }
 
 void TMainForm::ForgetDragNodes()
