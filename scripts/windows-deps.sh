@@ -124,7 +124,10 @@ build_libexif() {
 # Shared Qt, with Linux's Qt as the host tools (moc, rcc, uic). Only what the programs use:
 # Core, Gui, Widgets and Test; its own copies of the libraries MinGW lacks.
 build_qt6-base() {
-  local off=(network sql dbus xml printsupport concurrent opengl vulkan direct2d icu zstd
+  # DirectWrite goes with Direct2D: Qt 6.4 builds its DirectWrite font database into Gui only
+  # with Direct2D, yet the Windows platform plugin asks for it whenever DirectWrite is on.
+  local off=(network sql dbus xml printsupport concurrent opengl vulkan direct2d directwrite
+             directwrite3 icu zstd
              pkg_config androiddeployqt tabletevent
              system_zlib system_png system_jpeg system_freetype system_harfbuzz system_pcre2
              system_doubleconversion)
