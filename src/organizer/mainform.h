@@ -108,8 +108,9 @@ public:
   // The album where photos from outside the tree go: the selected one, else the one chosen
   // in the album chooser; null when there is none or the user cancelled.
   TTreeNode* AlbumForNewPhotos();
-  // Appends new photos to album: the one place a batch changes the tree.
-  void AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos);
+  // Appends new photos to album: the one place a batch changes the tree. The photos of one
+  // batch, however many times they come, are one step of the album history.
+  void AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos, int batch);
   bool FImgViewDropEnter(const QStringList& files);
   void FImgViewDropDrop(const QStringList& files);
   bool FTreeDropEnter(const QStringList& files);
@@ -248,8 +249,10 @@ private:
   void Zoom(float factor);
   void CreateEditHistory();
   void CreateHistories();
+  // batch, when not 0, joins the step to the one before it of the same batch.
   std::vector<TTreeNode*> InsertPhotos(TTreeNode* album, TTreeNode* before,
-                                       std::vector<std::unique_ptr<TPhoto>> photos, const QString& name);
+                                       std::vector<std::unique_ptr<TPhoto>> photos, const QString& name,
+                                       int batch = 0);
   // A step is pushed unless it changes nothing.
   void PushAlbumStep(TAlbumCommand* step);
   // An undone or redone step selects the node it changed.
@@ -381,6 +384,7 @@ private:
   QUndoStack FAlbumEdits;
   bool FForgettingAlbumEdits = false;
   std::set<std::string> FReleasedFiles;
+  int FBatches = 0;
   std::string FJournalFile;
   QTimer FJournalTimer;
   // A failed journal write is told once, not at every change after it.
