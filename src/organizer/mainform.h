@@ -2,6 +2,7 @@
 // TMainForm: the organizer's one window. The album tree on the left holds the collection, the
 // photo editor on the right shows an image, tool bars on top, a status bar at the bottom.
 #include <array>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -339,6 +340,10 @@ private:
   const TEditStep& EditStepAt(int index) const;
   // A new image, or none: the history of the last one is gone.
   void ForgetEdits();
+  // Folds the steps that left the history into the start picture, on a thread of its own.
+  void FoldAside();
+  // Waits until every step that left the history is in the start picture.
+  void FinishFold();
   // Writes the editor's image to target, keeping what its file carried.
   void SaveWorkImage(const std::string& target);
   void UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize);
@@ -376,6 +381,10 @@ private:
   QUndoStack FEdits;
   TBitmap32 FLoadedImage;
   TPhotoSource FLoadedOrigin;
+  // Steps that left the history and are not yet in those two, and the fold that puts them
+  // there; it ends before they go.
+  std::vector<TEditStep> FUnfolded;
+  std::future<void> FFolding;
   std::string FAlbumDir;
   std::string FImageDir;
   std::string FThumbDir;
