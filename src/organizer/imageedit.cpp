@@ -114,7 +114,10 @@ void TMainForm::FoldAside()
   if (FUnfolded.empty()) return;
   FFolding = std::async(std::launch::async, [this, steps = std::exchange(FUnfolded, {})] {
     for (const TEditStep& step : steps) {
-      ApplyEditStep(step, FLoadedImage, FLoadedImage);
+      // Into a picture of its own: done in place, the step would copy the picture first.
+      TBitmap32 folded;
+      ApplyEditStep(step, FLoadedImage, folded);
+      FLoadedImage = std::move(folded);
       FollowStep(FLoadedOrigin, step);
     }
     QMetaObject::invokeMethod(this, &TMainForm::FoldAside, Qt::QueuedConnection);
