@@ -202,6 +202,9 @@ void TMainForm::PushAlbumStep(TAlbumCommand* step)
 void TMainForm::ShowAlbumStep(TTreeNode* node)
 {
   FHistories.setActiveStack(&FAlbumEdits);
+  // An unchanged picture of a photo the step took out of the albums goes with it.
+  if (FImageSource == isAlbum && !FImageChanged && !FImageFile.empty() && !FindPhotoByFile(FImageFile))
+    tbDiscardClick();
   if (!node || !node->treeWidget()) return;
   FAlbumTree->Select(node);
   FAlbumTree->scrollToItem(node);

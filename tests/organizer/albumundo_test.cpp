@@ -261,6 +261,16 @@ TEST_F(AlbumUndoTest, UndoTakesTheHistoryOfWhatTheUserWorksOn)
   EXPECT_EQ(Captions(0), (std::vector<std::string>{"Beach", "Dunes", "Harbour"}));
   EXPECT_EQ(Tree().Selected(), Photo(0, 2)) << "the moved photo is shown";
   EXPECT_EQ(Form->A_Redo->text(), "&Redo Move Photo");
+
+  // The picture of a photo an undo takes away goes with it.
+  Drop(0, 0, 1, -1, false)(*this);
+  Click(Photo(1, 2));
+  Form->ShowFullImage();
+  ASSERT_FALSE(Form->WorkImage().Empty());
+  Form->A_Undo->trigger();
+  EXPECT_EQ(Album(1)->childCount(), 2);
+  EXPECT_TRUE(Form->WorkImage().Empty());
+  EXPECT_EQ(Form->ImageSource(), isNone);
 }
 
 TEST_F(AlbumUndoTest, UnsavedMarkAndJournalFollowTheHistory)

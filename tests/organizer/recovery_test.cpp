@@ -124,10 +124,15 @@ protected:
     return window;
   }
   unsigned long MainWindow() { return Window("^Pictorvale\\*?$"); }
-  // Answers the question window title with key, then leaves with Ctrl+Q.
-  void AnswerAndQuit(const std::string& title, const std::string& key)
+  // Answers the question in window title with key; the main window takes keys once it is gone.
+  void Answer(const std::string& title, const std::string& key)
   {
     ASSERT_TRUE(X.Keys(Window(title), {key}));
+    ASSERT_TRUE(X.WaitUntilGone(title));
+  }
+  void AnswerAndQuit(const std::string& title, const std::string& key)
+  {
+    Answer(title, key);
     ASSERT_TRUE(X.Keys(MainWindow(), {"ctrl+q"}));
     ASSERT_TRUE(Pvdesk->WaitForExit()) << LogText();
   }
@@ -163,7 +168,7 @@ TEST_F(KilledOrganizerTest, JournalOfTheKilledProgramRestoresTheTreeOrIsDeclined
   ASSERT_TRUE(X.Keys(window, {"Return", "Home", "F2", "ctrl+a"}));
   ASSERT_TRUE(X.Type(window, "Summer by the sea"));
   ASSERT_TRUE(X.Keys(window, {"Return", "Home", "Right", "Down", "Delete"}));
-  ASSERT_TRUE(X.Keys(Window("^Remove Photo from Album$"), {"Return"}));
+  Answer("^Remove Photo from Album$", "Return");
   ASSERT_TRUE(X.Keys(MainWindow(), {"End", "Up", "F2", "ctrl+a"}));
   ASSERT_TRUE(X.Type(window, "Skiing"));
   ASSERT_TRUE(X.Keys(window, {"Return", "ctrl+z"}));
@@ -182,7 +187,7 @@ TEST_F(KilledOrganizerTest, JournalOfTheKilledProgramRestoresTheTreeOrIsDeclined
 
   // Yes: the tree as it was at the kill, still unsaved, until Save Albums.
   StartPvdesk();
-  ASSERT_TRUE(X.Keys(Window("^Unsaved Albums$"), {"alt+y"}));
+  Answer("^Unsaved Albums$", "alt+y");
   ASSERT_TRUE(X.Keys(Window("^Pictorvale\\*$"), {"ctrl+s"}));
   EXPECT_TRUE(WaitUntil([&] { return !fs::exists(Journal()); }));
   ASSERT_TRUE(X.Keys(MainWindow(), {"ctrl+q"}));

@@ -167,6 +167,14 @@ unsigned long TXServer::WaitForWindow(const std::string& title) const
   return window;
 }
 
+bool TXServer::WaitUntilGone(const std::string& title) const
+{
+  return WaitUntil([&] {
+    std::string found;
+    return !XDo({"search", "--onlyvisible", "--name", title}, &found) && found.empty();
+  });
+}
+
 bool TXServer::Keys(unsigned long window, const std::vector<std::string>& keys) const
 {
   if (!XDo({"windowfocus", "--sync", std::to_string(window)})) return false;

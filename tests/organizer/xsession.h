@@ -52,6 +52,8 @@ public:
   // The first visible window whose title matches the regular expression, waited for; 0 when
   // none came.
   unsigned long WaitForWindow(const std::string& title) const;
+  // True once no visible window's title matches, within the limit.
+  bool WaitUntilGone(const std::string& title) const;
   // Gives window the keyboard and presses keys there ("ctrl+n", "Return"), one after another.
   bool Keys(unsigned long window, const std::vector<std::string>& keys) const;
   bool Type(unsigned long window, const std::string& text) const;
