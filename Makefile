@@ -69,7 +69,7 @@ windows-gui: windows-qt
 	  "-DPV_MINGW_PREFIXES=$$(scripts/windows-deps.sh --prefixes)" \
 	  -DPV_LINUX_PVDISC=$(CURDIR)/$(TEST_DIR)/bin/pvdisc $(LAUNCHER) >/dev/null
 	@cmake --build $(WINDOWS_GUI_DIR) -j $(JOBS) --target pvdesk Albumscope pvdisc
-	@cd $(WINDOWS_GUI_DIR) && cpack -G ZIP >/dev/null && echo $(WINDOWS_GUI_DIR)/Pictorvale-*-windows-x64.zip
+	@cd $(WINDOWS_GUI_DIR) && cpack -G ZIP >/dev/null && ls -1 $(CURDIR)/$(WINDOWS_GUI_DIR)/Pictorvale-*-windows-x64.zip
 
 # Their tests under Wine (on an X server without a screen), beside the Linux programs.
 windows-gui-test: windows-gui test-build

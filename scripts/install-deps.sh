@@ -21,7 +21,7 @@ packages=(
 )
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest nasm autoconf automake libtool autopoint
-    libz-mingw-w64-dev x11-apps x11-utils librsvg2-bin)
+    libz-mingw-w64-dev x11-apps x11-utils librsvg2-bin netpbm)
 fi
 
 missing=()

@@ -42,7 +42,8 @@ def viewer_part(path):
     top = path.split("/")[1].upper()
     if path.count("/") > 1:
         return top in ("PLATFORMS", "STYLES")
-    return top.startswith("ALBUMSCO") or top.startswith("AUTORUN.") or top.split(";")[0].endswith(".DLL") \
+    # "Albumscope" is too long for an 8.3 name: the primary tree calls it ALBUMS~1.
+    return top.startswith(("ALBUMSCO", "ALBUMS~", "AUTORUN.")) or top.split(";")[0].endswith(".DLL") \
         or top in ("PLATFORMS", "STYLES")
 
 
@@ -63,7 +64,7 @@ def main():
                 if not folder and path in sides[1] and \
                         isoinfo("-J", "-x", path, "-i", linux) != isoinfo("-J", "-x", path, "-i", windows):
                     failures.append(f"{path}: the bytes differ")
-    autorun = isoinfo("-J", "-x", "/autorun.inf", "-i", windows)
+    autorun = isoinfo("-J", "-x", "/autorun.inf;1", "-i", windows)
     wanted = f"[autorun]\r\nopen=Albumscope.exe\r\nicon=Albumscope.exe\r\nlabel={title}\r\n".encode()
     if autorun != wanted:
         failures.append(f"the Windows autorun.inf is {autorun!r}")
@@ -71,7 +72,7 @@ def main():
         sys.exit("The discs differ:\n  " + "\n  ".join(failures))
 
     viewer = {p: e for p, e in listing(windows, True).items() if viewer_part(p) and not e[0]}
-    if "/Albumscope.exe" not in viewer:
+    if "/Albumscope.exe;1" not in viewer:
         sys.exit("The Windows disc has no Albumscope.exe")
     size = sum(e[1] for e in viewer.values())
     sectors = sum((e[1] + SECTOR - 1) // SECTOR for e in viewer.values())

@@ -33,7 +33,7 @@ done
 xwininfo -root -tree | grep -q '"Pictorvale' || { echo "pvdesk.exe showed no window in 60 s"; exit 1; }
 sleep 2
 if [ -n "${PV_SCREENSHOT:-}" ]; then
-  xwd -root -silent | convert xwd:- "$PV_SCREENSHOT"
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$PV_SCREENSHOT"
   echo "$PV_SCREENSHOT"
 fi
 

@@ -191,7 +191,9 @@ TEST(CDWindow, WritesTheCollectionOntoTheEmulatedRecorder)
   ASSERT_FALSE(Work().empty()) << "PV_WORK names no folder";
   std::error_code ignored;
   fs::remove_all(NativePath(Collection()), ignored);
+  // A blank CD-R: no disc file, and no state of an earlier run's write.
   fs::remove(NativePath(Work() + "windows.disc"), ignored);
+  fs::remove(NativePath(Work() + "windows.disc.state"), ignored);
   MakeStorageFolders(Collection());
   MakeAlbum("a.alb", "Holiday 2004", 0, {"p1.jpg", "p2.jpg"});
   MakeAlbum("b.alb", "Grüße aus Köln", 1, {"Köln am Rhein.jpg", "p1.jpg"});
