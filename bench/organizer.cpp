@@ -142,7 +142,7 @@ void BM_AddThreeHundredPhotos(benchmark::State& state)
     form.AddPhotoFiles({camera}, album, false);
     state.PauseTiming();
     maxStall = std::max(maxStall, double(sinceTick.elapsed()));
-    if (album->childCount() != 300) state.SkipWithError("not every photo came in");
+    if (album->PhotoCount() != 300) state.SkipWithError("not every photo came in");
     for (const std::string& dir : {form.ImageDir(), form.ThumbDir()})
       for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
     state.ResumeTiming();

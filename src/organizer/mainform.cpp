@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -32,6 +33,8 @@
 #include "organizer/anglebox.h"
 #include "widgets/busycursor.h"
 #include "organizer/filedrop.h"
+#include "organizer/gridmodel.h"
+#include "organizer/photogrid.h"
 #include "organizer/imagematch.h"
 #include "organizer/quietfiles.h"
 #include "organizer/scansources.h"
@@ -87,19 +90,6 @@ QAction* AddItemFor(QMenu* menu, QAction* action, const QString& caption)
   QObject::connect(action, &QAction::toggled, item, follow);
   follow();
   return item;
-}
-
-// An album node with a node per photo; the photos move from the album's list into the nodes.
-TTreeNode* MakeAlbumNode(std::unique_ptr<TAlbum> album)
-{
-  TProject& photos = album->Project;
-  auto* node = new TTreeNode(std::move(album));
-  QList<QTreeWidgetItem*> children;
-  children.reserve(photos.Count());
-  for (int i = 0; i < photos.Count(); ++i) children << new TTreeNode(std::unique_ptr<TPhoto>(photos.Photo(i)));
-  photos.Clear(false);
-  node->addChildren(children);
-  return node;
 }
 
 } // namespace
@@ -323,7 +313,11 @@ void TMainForm::CreateLayout()
   Splitter1->setOpaqueResize(true);
   Splitter1->setChildrenCollapsible(false);
   Splitter1->addWidget(AlbumPanel);
-  Splitter1->addWidget(FImgView);
+  CreateGrid();
+  FRightPane = new QStackedWidget;
+  FRightPane->addWidget(FImgView);
+  FRightPane->addWidget(FPhotoGrid);
+  Splitter1->addWidget(FRightPane);
   Splitter1->setStretchFactor(1, 1);
   setCentralWidget(Splitter1);
 
@@ -528,6 +522,7 @@ void TMainForm::UpdateActions()
   A_SaveAlbums->setEnabled(FActivated && hasNodes);
   A_CreateCD->setEnabled(FActivated && hasNodes);
   FilePrefs->setEnabled(FActivated);
+  UpdateRightPane();
 }
 
 // The CD window loads the albums from their files, so unsaved changes go to disk first.
@@ -600,15 +595,18 @@ void TMainForm::ShowError(const std::exception& error)
 void TMainForm::LoadAlbumTree()
 {
   TBusyCursor busy;
-  ShowAlbums(LoadAlbums(FAlbumDir));
+  // The photos are read from the album files when first needed.
+  ShowAlbums(LoadAlbums(FAlbumDir, false), true);
 }
 
-void TMainForm::ShowAlbums(TAlbumList albums)
+void TMainForm::ShowAlbums(TAlbumList albums, bool unread)
 {
-  // Nodes are filled before they join the tree, which then takes them all in one insertion
-  // instead of one per photo.
+  // The tree takes all albums in one insertion; their photos wait until they are needed.
   QList<QTreeWidgetItem*> nodes;
-  for (auto& album : albums) nodes << MakeAlbumNode(std::move(album));
+  for (auto& album : albums) {
+    const std::string file = unread ? JoinLocalName(FAlbumDir, album->FileName) : std::string();
+    nodes << new TTreeNode(std::move(album), file);
+  }
   FAlbumTree->addTopLevelItems(nodes);
   UpdateActions();
 }
@@ -623,13 +621,16 @@ bool TMainForm::SaveAlbums()
       TTreeNode* node = FAlbumTree->AlbumAt(i);
       TAlbum& album = *node->Album();
       album.Position = i;
+      node->ReadPhotos();
+      // An album whose photos have nodes gets copies of them for the writing only.
+      const bool copied = node->childCount() > 0;
       for (int j = 0; j < node->childCount(); ++j) album.AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));
       // The file name came from the folder listing or was made here: it is used as it is, and
       // no two albums may ever share one file.
       const std::string path = JoinLocalName(FAlbumDir, album.FileName);
       if (path.empty() || !written.insert(path).second || !album.SaveToFile(path)) failed << StoredQText(album.Title);
       // The list keeps the name it was read with.
-      album.Project.Clear(true);
+      if (copied) album.Project.Clear(true);
     }
   }
   if (!failed.isEmpty()) {
@@ -659,6 +660,7 @@ void TMainForm::UseStorageFolders(const std::string& base)
   FJournalFile = WithSeparator(base) + "Albums.recovery";
   FImageDir = folders.ImageDir;
   FThumbDir = folders.ThumbDir;
+  FGridModel->SetThumbDir(FThumbDir);
 }
 
 // --- Album tree -----------------------------------------------------------------------------
@@ -684,6 +686,8 @@ bool TMainForm::ShowSelection(bool report)
   FStatusPanels[1]->clear();
   FStatusPanels[2]->clear();
   TTreeNode* node = FAlbumTree->Selected();
+  FPhotoGrid->ShowAlbum(node ? node->AlbumNode() : nullptr, node && node->IsPhoto() ? node : nullptr);
+  UpdateRightPane();
   if (!node) return true;
   uint32_t size = 0;
   if (node->IsPhoto()) {
@@ -742,8 +746,8 @@ uint32_t TMainForm::AlbumBytes() const
   if (!node) return 0;
   TTreeNode* album = node->AlbumNode();
   uint32_t bytes = 0;
-  for (int i = 0; i < album->childCount(); ++i) {
-    const TPhoto& photo = *album->Child(i)->Photo();
+  for (int i = 0; i < album->PhotoCount(); ++i) {
+    const TPhoto& photo = *album->PhotoAt(i);
     bytes += photo.ImageSize + photo.ThumbSize;
   }
   return bytes;
@@ -760,8 +764,11 @@ TTreeNode* TMainForm::FindPhotoByFile(const std::string& path) const
 {
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
     TTreeNode* album = FAlbumTree->AlbumAt(i);
-    for (int j = 0; j < album->childCount(); ++j)
-      if (SameImageName(path, album->Child(j)->Photo()->ImageFile)) return album->Child(j);
+    for (int j = 0; j < album->PhotoCount(); ++j) {
+      if (!SameImageName(path, album->PhotoAt(j)->ImageFile)) continue;
+      album->Populate();
+      return album->Child(j);
+    }
   }
   return nullptr;
 }
@@ -940,18 +947,15 @@ void TMainForm::TreeDeleteClick()
     const TPhoto& photo = *node->Photo();
     TDelPhotoForm form(this, FImageDir, FThumbDir, photo);
     if (form.exec() != QDialog::Accepted) return;
-    if (form.cxDeleteFile->isChecked()) RemoveFile(JoinStoredName(FImageDir, photo.ImageFile));
-    RemoveFile(JoinStoredName(FThumbDir, photo.ImageFile));
-    delete node;
+    RemovePhotos({node}, form.cxDeleteFile->isChecked());
     FAlbumTreeClick();
-    AlbumsEdited();
     return;
   }
   TDelAlbumForm form(this, node->text(0));
   if (form.exec() != QDialog::Accepted) return;
   FAlbumTree->setUpdatesEnabled(false);
-  for (int i = 0; i < node->childCount(); ++i) {
-    const std::string& imageFile = node->Child(i)->Photo()->ImageFile;
+  for (int i = 0; i < node->PhotoCount(); ++i) {
+    const std::string& imageFile = node->PhotoAt(i)->ImageFile;
     if (form.cxDeleteFile->isChecked()) RemoveFile(JoinStoredName(FImageDir, imageFile));
     RemoveFile(JoinStoredName(FThumbDir, imageFile));
   }
@@ -959,7 +963,7 @@ void TMainForm::TreeDeleteClick()
   QTreeWidgetItem* next = index > 0 ? FAlbumTree->topLevelItem(index - 1) : FAlbumTree->topLevelItem(index + 1);
   FAlbumTree->Select(next);
   const std::string albumFile = JoinLocalName(FAlbumDir, node->Album()->FileName);
-  delete node;
+  delete FAlbumTree->takeTopLevelItem(index);
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
   if (FAlbumTree->Selected()) FAlbumTreeClick();
@@ -971,63 +975,49 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
   FDragNode = FAlbumTree->Selected();
   FDropNode = target;
   if (!FDragNode || !FDropNode) return;
+  // A photo's move or copy marks the albums changed when it happens, not at the drop.
   if (FDragNode->IsPhoto()) {
-    QTreeWidgetItem* album = FDragNode->parent();
-    if (FDropNode->IsPhoto() && FDropNode->parent() == album) {
-      if (FDropNode != FDragNode) {
-        album->takeChild(album->indexOfChild(FDragNode));
-        album->insertChild(album->indexOfChild(FDropNode), FDragNode);
-      }
+    TTreeNode* album = FDragNode->AlbumNode();
+    if (FDropNode->IsPhoto() && FDropNode->AlbumNode() == album) {
+      if (FDropNode != FDragNode) MovePhotos({FDragNode}, album, FDropNode);
       FAlbumTree->Select(FDragNode);
       FAlbumTreeClick();
     } else {
       FPhotoMenu->popup(FAlbumTree->viewport()->mapToGlobal(pos));
     }
-  } else {
-    TTreeNode* targetAlbum = FDropNode->AlbumNode();
-    if (targetAlbum != FDragNode) {
-      const bool expanded = FDragNode->isExpanded();
-      FAlbumTree->takeTopLevelItem(FAlbumTree->indexOfTopLevelItem(FDragNode));
-      FAlbumTree->insertTopLevelItem(FAlbumTree->indexOfTopLevelItem(targetAlbum), FDragNode);
-      FDragNode->setExpanded(expanded);
-    }
-    FAlbumTree->Select(FDragNode);
-    ClearThumbnail();
-    FAlbumTreeClick();
+    return;
   }
+  TTreeNode* targetAlbum = FDropNode->AlbumNode();
+  if (targetAlbum != FDragNode) {
+    const bool expanded = FDragNode->isExpanded();
+    FAlbumTree->takeTopLevelItem(FAlbumTree->indexOfTopLevelItem(FDragNode));
+    FAlbumTree->insertTopLevelItem(FAlbumTree->indexOfTopLevelItem(targetAlbum), FDragNode);
+    FDragNode->setExpanded(expanded);
+  }
+  FAlbumTree->Select(FDragNode);
+  ClearThumbnail();
+  FAlbumTreeClick();
   AlbumsEdited();
 }
 
 void TMainForm::PhotoMoveClick(bool move)
 {
-  if (!FDragNode || !FDropNode || !FDragNode->IsPhoto()) return;
-  TTreeNode* node = FDragNode;
-  if (move) {
-    node->parent()->removeChild(node);
-  } else {
-    auto photo = std::make_unique<TPhoto>(*FDragNode->Photo());
-    const std::string oldName = photo->ImageFile;
-    photo->ImageFile = BareName(NewImageName());
-    CopyFileOver(JoinStoredName(FImageDir, oldName), JoinStoredName(FImageDir, photo->ImageFile));
-    CopyFileOver(JoinStoredName(FThumbDir, oldName), JoinStoredName(FThumbDir, photo->ImageFile));
-    node = new TTreeNode(std::move(photo));
-  }
-  if (FDropNode->IsPhoto()) {
-    QTreeWidgetItem* album = FDropNode->parent();
-    album->insertChild(album->indexOfChild(FDropNode), node);
-  } else {
-    FDropNode->addChild(node);
-  }
+  QList<TTreeNode*> photos = FDragPhotos;
+  if (photos.isEmpty() && FDragNode && FDragNode->IsPhoto()) photos << FDragNode;
+  if (photos.isEmpty() || !FDropNode) return;
+  TTreeNode* before = FDropNode->IsPhoto() ? FDropNode : nullptr;
+  if (move) MovePhotos(photos, FDropNode->AlbumNode(), before);
+  else CopyPhotos(photos, FDropNode->AlbumNode(), before);
   FAlbumTree->Select(FDropNode);
   ForgetDragNodes();
   FAlbumTreeClick();
-  AlbumsEdited();
 }
 
 void TMainForm::ForgetDragNodes()
 {
   FDragNode = nullptr;
   FDropNode = nullptr;
+  FDragPhotos.clear();
 }
 
 } // namespace pv

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStringList>
@@ -30,6 +31,7 @@ class QMouseEvent;
 class QSplitter;
 class QShortcut;
 class QSpinBox;
+class QStackedWidget;
 class QToolBar;
 
 namespace pv {
@@ -40,6 +42,8 @@ class TEditCommand;
 class TAlbum;
 class TAlbumTree;
 class TPhoto;
+class TPhotoGrid;
+class TPhotoGridModel;
 class TFileDropTarget;
 class TImageView;
 class TPictureBox;
@@ -86,6 +90,21 @@ public:
   void ShowFullImage();
   void TreeDeleteClick();
   void PhotoMoveClick(bool move);
+
+  // Album operations: the one way photos leave, change place in and join albums, for the tree
+  // and the grid alike. photos are photo nodes, in the order they keep.
+  // Removes photos with their thumbnails, and their images when eraseImages.
+  void RemovePhotos(const QList<TTreeNode*>& photos, bool eraseImages);
+  // Moves photos into album just before the first photo from before on that is not moved;
+  // to the album's end without one.
+  void MovePhotos(const QList<TTreeNode*>& photos, TTreeNode* album, TTreeNode* before);
+  // Copies photos there alike, each copy with copies of the files under a new generated name.
+  QList<TTreeNode*> CopyPhotos(const QList<TTreeNode*>& photos, TTreeNode* album, TTreeNode* before);
+
+  // The grid's commands on its selected photos.
+  void GridRemoveClick();
+  // Moves or copies them to the end of an album chosen in the album chooser.
+  void GridToAlbumClick(bool move);
   void tbDiscardClick();
   // "Discard Image": asks first when the image has edits not saved.
   void A_DiscardExecute();
@@ -161,7 +180,12 @@ public:
   TAlbumTree* FAlbumTree;
   TPictureBox* FThumbView;
   QSplitter* Splitter1;
+  // The right-hand pane: the editor while it holds an image, else the grid of the album
+  // selected in the tree.
+  QStackedWidget* FRightPane;
   TImageView* FImgView = nullptr;
+  TPhotoGridModel* FGridModel;
+  TPhotoGrid* FPhotoGrid;
   std::array<QLabel*, 4> FStatusPanels;
 
   // Menus and their own items.
@@ -178,6 +202,11 @@ public:
   QAction* TreeShowImage;
   QAction* PhotoMove;
   QAction* PhotoCopy;
+  QMenu* FGridMenu;
+  QAction* GridShow;
+  QAction* GridRemove;
+  QAction* GridMove;
+  QAction* GridCopy;
 
   // The command vocabulary; enabled states are recomputed in UpdateActions.
   QAction* A_FitWidth;
@@ -257,8 +286,15 @@ private:
   void FAlbumTreeEdited(TTreeNode* node);
   void FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos);
   void ForgetDragNodes();
-  // Fills the tree with albums whose photos are still in their lists.
-  void ShowAlbums(TAlbumList albums);
+  void CreateGrid();
+  // Shows the grid or the editor in the right-hand pane (see FRightPane).
+  void UpdateRightPane();
+  void FGridPhotosDrop(TTreeNode* target, const QPoint& pos);
+  void GridReorder(TTreeNode* before);
+  void GridOpen(TTreeNode* photo);
+  // Fills the tree with albums whose photos are in their lists, or when unread still in their
+  // files in the album folder.
+  void ShowAlbums(TAlbumList albums, bool unread = false);
 
   // Unsaved album changes: every change of the tree's albums calls AlbumsEdited, which marks the
   // title and has the journal written within a second; AlbumsSettled ends that once the albums
@@ -341,6 +377,8 @@ private:
   QPoint FPanPoint;
   TTreeNode* FDragNode = nullptr;
   TTreeNode* FDropNode = nullptr;
+  // The grid's photos a drop on the tree carries to the Move/Copy choice instead of FDragNode.
+  QList<TTreeNode*> FDragPhotos;
   std::unique_ptr<TDiscBurner> FBurner;
 };
 
