@@ -16,7 +16,7 @@ packages=(
   xorriso genisoimage 7zip libarchive-tools libjpeg-turbo-progs libimage-exiftool-perl time
   desktop-file-utils appstream man-db dpkg-dev
   fonts-dejavu-core
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver python3-selenium firefox-esr
 )
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest nasm autoconf automake libtool autopoint

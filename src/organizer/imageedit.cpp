@@ -68,15 +68,15 @@ private:
 
 void TMainForm::CreateEditHistory()
 {
-  FEdits.setUndoLimit(EditHistoryLimit);
-  A_Undo = FEdits.createUndoAction(this, "&Undo");
-  A_Redo = FEdits.createRedoAction(this, "&Redo");
+  CreateHistories();
+  A_Undo = FHistories.createUndoAction(this, "&Undo");
+  A_Redo = FHistories.createRedoAction(this, "&Redo");
   A_Undo->setShortcut(QKeySequence::Undo);
   A_Redo->setShortcut(QKeySequence::Redo);
   A_Undo->setIcon(ProgramIcon("undo"));
   A_Redo->setIcon(ProgramIcon("redo"));
-  SetHint(A_Undo, "Undo|Take back the last edit");
-  SetHint(A_Redo, "Redo|Make the undone edit again");
+  SetHint(A_Undo, "Undo|Take back the last change of the picture or of the albums");
+  SetHint(A_Redo, "Redo|Make the undone change again");
   connect(&FEdits, &QUndoStack::indexChanged, this, [this] {
     FImageChanged = !FEdits.isClean();
     UpdateActions();
@@ -99,6 +99,7 @@ void TMainForm::CommitEdit(const TEditStep& step, const QString& name)
     ApplyEditStep(oldest, FLoadedImage, FLoadedImage);
     FollowStep(FLoadedOrigin, oldest);
   }
+  FHistories.setActiveStack(&FEdits);
   FEdits.push(new TEditCommand(*this, step, name));
 }
 
@@ -148,6 +149,8 @@ const TEditStep& TMainForm::EditStepAt(int index) const
 void TMainForm::ForgetEdits()
 {
   FEdits.clear();
+  // Without a picture there is nothing to undo but the albums.
+  FHistories.setActiveStack(&FAlbumEdits);
   FLoadedImage.Delete();
   FLoadedOrigin = {};
 }
@@ -329,6 +332,7 @@ void TMainForm::SaveChangedImage(bool reselect)
 bool TMainForm::FImgViewMouseDown(QMouseEvent* event)
 {
   if (FImgView->Bitmap().Empty()) return true;
+  if (FEdits.count() > 0) FHistories.setActiveStack(&FEdits);
   if (tbCrop->isChecked()) {
     const QPoint p = FImgView->BitmapPoint(event->position());
     FImgView->SetCropVisible(true);

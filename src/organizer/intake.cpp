@@ -35,7 +35,6 @@
 #include "settings/prefs.h"
 #include "settings/prefsform.h"
 #include "widgets/imageview.h"
-#include "widgets/storedtext.h"
 
 namespace pv {
 
@@ -252,13 +251,9 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
 
 void TMainForm::AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos)
 {
-  album->Populate();
-  QList<QTreeWidgetItem*> nodes;
-  for (auto& photo : photos) nodes << new TTreeNode(std::move(photo));
-  album->addChildren(nodes);
+  AddPhotos(album, nullptr, std::move(photos));
   album->setExpanded(true);
   FLastAlbumFile = album->Album()->FileName;
-  AlbumsEdited();
 }
 
 bool TMainForm::LoadImage(const std::string& path, bool show)
@@ -409,7 +404,6 @@ void TMainForm::FTreeDropDrop(const QStringList& files, const QPoint& viewportPo
   if (!(used == -1 ? LoadImage(file, false) : LoadDuplicate(file, false))) return;
   AddImageToAlbum();
   target->setExpanded(true);
-  AlbumsEdited();
 }
 
 bool TMainForm::ChooseAlbumAndAdd(std::optional<QPoint> screenPos)
@@ -490,10 +484,9 @@ bool TMainForm::AddImageToAlbum()
     ShowError(error);
     return false;
   }
-  auto* node = new TTreeNode(std::move(photo));
-  node->setText(0, StoredQText(node->Photo()->Caption));
-  target->Populate();
-  target->addChild(node);
+  std::vector<std::unique_ptr<TPhoto>> photos;
+  photos.push_back(std::move(photo));
+  TTreeNode* node = AddPhotos(target, nullptr, std::move(photos)).front();
   FLastAlbumFile = target->Album()->FileName;
 
   FImgView->SetBitmap(TBitmap32());
@@ -503,7 +496,6 @@ bool TMainForm::AddImageToAlbum()
   FImageOrigin = {};
   FImageChanged = false;
   FAlbumTree->Select(node);
-  AlbumsEdited();
   FAlbumTreeClick();
   return true;
 }

@@ -121,6 +121,9 @@ TMainForm::~TMainForm()
   // The tree frees its nodes after this window is gone: nothing may call back into it then.
   FAlbumTree->model()->disconnect(this);
   FAlbumTree->disconnect(this);
+  // The histories empty themselves as they go; that is no undo.
+  FEdits.disconnect(this);
+  FAlbumEdits.disconnect(this);
 }
 
 void TMainForm::CreateActions()
@@ -556,6 +559,7 @@ bool TMainForm::FormClose()
   // A failed save keeps the window open, so the changes are not lost with it.
   if (answer == QMessageBox::Yes && !SaveAlbums()) return false;
   AlbumsSettled();
+  EraseReleasedFiles();
   StoreSettings();
   return true;
 }
@@ -621,7 +625,11 @@ bool TMainForm::SaveAlbums()
       TTreeNode* node = FAlbumTree->AlbumAt(i);
       TAlbum& album = *node->Album();
       album.Position = i;
-      node->ReadPhotos();
+      // An album whose file can no longer be read is not written over with no photos.
+      if (!node->ReadPhotos()) {
+        failed << StoredQText(album.Title);
+        continue;
+      }
       // An album whose photos have nodes gets copies of them for the writing only.
       const bool copied = node->childCount() > 0;
       for (int j = 0; j < node->childCount(); ++j) album.AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));
@@ -787,12 +795,10 @@ void TMainForm::A_NewAlbumExecute()
   album->FileName = NewAlbumName();
   album->Title = "New Album";
   album->Project.Name = "Untitled";
-  TAlbum& added = *album;
-  auto* node = new TTreeNode(std::move(album));
-  FAlbumTree->addTopLevelItem(node);
-  added.Position = FAlbumTree->indexOfTopLevelItem(node);
+  album->Position = FAlbumTree->AlbumCount();
+  NewAlbum(std::move(album));
+  TTreeNode* node = FAlbumTree->AlbumAt(FAlbumTree->AlbumCount() - 1);
   FAlbumTree->editItem(node);
-  AlbumsEdited();
 }
 
 void TMainForm::FAlbumTreeEdited(TTreeNode* node)
@@ -800,8 +806,7 @@ void TMainForm::FAlbumTreeEdited(TTreeNode* node)
   if (node->IsPhoto()) return;
   // The stored title may be in the Windows code page: compare what is shown.
   if (node->text(0) == StoredQText(node->Album()->Title)) return;
-  node->Album()->Title = node->text(0).toStdString();
-  AlbumsEdited();
+  RenameAlbum(node, node->text(0).toStdString());
 }
 
 void TMainForm::TreeEditClick()
@@ -831,11 +836,9 @@ void TMainForm::TreeEditClick()
       return;
     }
   }
-  TPhotoForm form(this, photo, shown ? &FWorkImage : &loaded, exif);
-  if (form.exec() == QDialog::Accepted) {
-    node->setText(0, StoredQText(photo.Caption));
-    AlbumsEdited();
-  }
+  TPhoto changed = photo;
+  TPhotoForm form(this, changed, shown ? &FWorkImage : &loaded, exif);
+  if (form.exec() == QDialog::Accepted) ChangePhoto(node, changed);
 }
 
 void TMainForm::ShowFullImage()
@@ -963,6 +966,9 @@ void TMainForm::TreeDeleteClick()
   QTreeWidgetItem* next = index > 0 ? FAlbumTree->topLevelItem(index - 1) : FAlbumTree->topLevelItem(index + 1);
   FAlbumTree->Select(next);
   const std::string albumFile = JoinLocalName(FAlbumDir, node->Album()->FileName);
+  // Its file is gone at once, so no step may bring it back; the steps point at its nodes.
+  ForgetAlbumEdits();
+  // Out of the tree first: the tree may measure its rows while a node is being destroyed.
   delete FAlbumTree->takeTopLevelItem(index);
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
@@ -975,40 +981,35 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
   FDragNode = FAlbumTree->Selected();
   FDropNode = target;
   if (!FDragNode || !FDropNode) return;
-  // A photo's move or copy marks the albums changed when it happens, not at the drop.
   if (FDragNode->IsPhoto()) {
     TTreeNode* album = FDragNode->AlbumNode();
     if (FDropNode->IsPhoto() && FDropNode->AlbumNode() == album) {
-      if (FDropNode != FDragNode) MovePhotos({FDragNode}, album, FDropNode);
-      FAlbumTree->Select(FDragNode);
+      TTreeNode* node = FDragNode;
+      MovePhotos({node}, album, FDropNode);
+      FAlbumTree->Select(node);
       FAlbumTreeClick();
     } else {
       FPhotoMenu->popup(FAlbumTree->viewport()->mapToGlobal(pos));
     }
-    return;
+  } else {
+    TTreeNode* node = FDragNode;
+    MoveAlbum(node, FDropNode->AlbumNode());
+    FAlbumTree->Select(node);
+    ClearThumbnail();
+    FAlbumTreeClick();
   }
-  TTreeNode* targetAlbum = FDropNode->AlbumNode();
-  if (targetAlbum != FDragNode) {
-    const bool expanded = FDragNode->isExpanded();
-    FAlbumTree->takeTopLevelItem(FAlbumTree->indexOfTopLevelItem(FDragNode));
-    FAlbumTree->insertTopLevelItem(FAlbumTree->indexOfTopLevelItem(targetAlbum), FDragNode);
-    FDragNode->setExpanded(expanded);
-  }
-  FAlbumTree->Select(FDragNode);
-  ClearThumbnail();
-  FAlbumTreeClick();
-  AlbumsEdited();
 }
 
 void TMainForm::PhotoMoveClick(bool move)
 {
-  QList<TTreeNode*> photos = FDragPhotos;
-  if (photos.isEmpty() && FDragNode && FDragNode->IsPhoto()) photos << FDragNode;
-  if (photos.isEmpty() || !FDropNode) return;
-  TTreeNode* before = FDropNode->IsPhoto() ? FDropNode : nullptr;
-  if (move) MovePhotos(photos, FDropNode->AlbumNode(), before);
-  else CopyPhotos(photos, FDropNode->AlbumNode(), before);
-  FAlbumTree->Select(FDropNode);
+  std::vector<TTreeNode*> photos = FDragPhotos;
+  if (photos.empty() && FDragNode && FDragNode->IsPhoto()) photos.push_back(FDragNode);
+  if (photos.empty() || !FDropNode) return;
+  TTreeNode* target = FDropNode;
+  TTreeNode* before = target->IsPhoto() ? target : nullptr;
+  if (move) MovePhotos(photos, target->AlbumNode(), before);
+  else CopyPhotos(photos, target->AlbumNode(), before);
+  FAlbumTree->Select(target);
   ForgetDragNodes();
   FAlbumTreeClick();
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <QUndoGroup>
 #include <QUndoStack>
 
 #include "imaging/bitmap32.h"
@@ -36,6 +36,7 @@ class QToolBar;
 
 namespace pv {
 
+class TAlbumCommand;
 class TDiscBurner;
 class TEditCommand;
 
@@ -55,6 +56,8 @@ enum TImageSource : uint8_t { isNone = 0, isFile = 1, isAlbum = 2, isDuplicate =
 
 // Steps of the editor's history; older ones go into the picture the history starts from.
 inline constexpr int EditHistoryLimit = 30;
+// Steps of the album history; a step keeps a few nodes, never pictures.
+inline constexpr int AlbumHistoryLimit = 200;
 
 // Answers of the "Image Already Used" question.
 inline constexpr int idDupYes = 6;
@@ -90,17 +93,6 @@ public:
   void ShowFullImage();
   void TreeDeleteClick();
   void PhotoMoveClick(bool move);
-
-  // Album operations: the one way photos leave, change place in and join albums, for the tree
-  // and the grid alike. photos are photo nodes, in the order they keep.
-  // Removes photos with their thumbnails, and their images when eraseImages.
-  void RemovePhotos(const QList<TTreeNode*>& photos, bool eraseImages);
-  // Moves photos into album just before the first photo from before on that is not moved;
-  // to the album's end without one.
-  void MovePhotos(const QList<TTreeNode*>& photos, TTreeNode* album, TTreeNode* before);
-  // Copies photos there alike, each copy with copies of the files under a new generated name.
-  QList<TTreeNode*> CopyPhotos(const QList<TTreeNode*>& photos, TTreeNode* album, TTreeNode* before);
-
   // The grid's commands on its selected photos.
   void GridRemoveClick();
   // Moves or copies them to the end of an album chosen in the album chooser.
@@ -153,6 +145,28 @@ public:
   void SaveChangedImage(bool reselect);
   // The edits of the image in the editor, undone and redone by A_Undo and A_Redo.
   const QUndoStack& EditHistory() const { return FEdits; }
+
+  // Album operations: the one road by which the user changes the albums, from the tree and
+  // from anywhere else. Each is one step of the album history, which A_Undo and A_Redo take
+  // back and make again while the albums are what the user works on. before names the node
+  // the photos or album go in front of (null: at the end).
+  void NewAlbum(std::unique_ptr<TAlbum> album);
+  void RenameAlbum(TTreeNode* album, const std::string& title);
+  // The caption and notes of changed.
+  void ChangePhoto(TTreeNode* photo, const TPhoto& changed);
+  // Photos whose image and thumbnail files were just made for them; their nodes in order.
+  std::vector<TTreeNode*> AddPhotos(TTreeNode* album, TTreeNode* before, std::vector<std::unique_ptr<TPhoto>> photos);
+  // The thumbnails (and the images when eraseImages) are erased once no step of the history
+  // and no album file can bring the photos back: at close or when the base folder changes.
+  void RemovePhotos(const std::vector<TTreeNode*>& photos, bool eraseImages);
+  // Moves photos, of one album or several, to album in their order; reorders within one too.
+  void MovePhotos(const std::vector<TTreeNode*>& photos, TTreeNode* album, TTreeNode* before);
+  // Copies with image and thumbnail files of their own, under new names; their nodes in order.
+  std::vector<TTreeNode*> CopyPhotos(const std::vector<TTreeNode*>& photos, TTreeNode* album, TTreeNode* before);
+  void MoveAlbum(TTreeNode* album, TTreeNode* before);
+  const QUndoStack& AlbumHistory() const { return FAlbumEdits; }
+  // The history Undo and Redo act on now.
+  const QUndoStack* ActiveHistory() const { return FHistories.activeStack(); }
 
   bool AlbumsChanged() const { return FAlbumsChanged; }
   // Where the unsaved albums are kept until they are saved: the recovery journal.
@@ -244,11 +258,29 @@ protected:
 
 private:
   friend class TEditCommand;
+  friend class TAlbumCommand;
 
   void CreateActions();
   // Scales the view by factor, leaving the fit modes.
   void Zoom(float factor);
   void CreateEditHistory();
+  void CreateHistories();
+  std::vector<TTreeNode*> InsertPhotos(TTreeNode* album, TTreeNode* before,
+                                       std::vector<std::unique_ptr<TPhoto>> photos, const QString& name);
+  // A step is pushed unless it changes nothing.
+  void PushAlbumStep(TAlbumCommand* step);
+  // An undone or redone step selects the node it changed.
+  void ShowAlbumStep(TTreeNode* node);
+  // Before the tree's nodes go: the steps point at them.
+  void ForgetAlbumEdits();
+  // Empties the tree, and the album history with it.
+  void ClearTree();
+  // The album history moved: the albums are unsaved unless it is back where they were saved.
+  void AlbumHistoryMoved();
+  // A photo's thumbnail (and image) that no album may need any more, to erase later.
+  void ReleaseFiles(const std::string& imageFile, bool image);
+  // Erases the released files that no album file and no recovery journal refers to.
+  void EraseReleasedFiles();
   void CreateMenus();
   void CreateToolBars();
   void SetNarrowestWidth();
@@ -359,6 +391,8 @@ private:
   std::string FLastAlbumFile;
   // The file FWorkImage was loaded from: its metadata and the edits since, for saving.
   TPhotoSource FImageOrigin;
+  // Undo and Redo act on the active one of the two histories.
+  QUndoGroup FHistories;
   // The history and the picture its first step starts from, with that picture's source.
   QUndoStack FEdits;
   TBitmap32 FLoadedImage;
@@ -368,6 +402,9 @@ private:
   std::string FThumbDir;
   bool FImageChanged = false;
   bool FAlbumsChanged = false;
+  QUndoStack FAlbumEdits;
+  bool FForgettingAlbumEdits = false;
+  std::set<std::string> FReleasedFiles;
   std::string FJournalFile;
   QTimer FJournalTimer;
   // A failed journal write is told once, not at every change after it.
@@ -378,7 +415,7 @@ private:
   TTreeNode* FDragNode = nullptr;
   TTreeNode* FDropNode = nullptr;
   // The grid's photos a drop on the tree carries to the Move/Copy choice instead of FDragNode.
-  QList<TTreeNode*> FDragPhotos;
+  std::vector<TTreeNode*> FDragPhotos;
   std::unique_ptr<TDiscBurner> FBurner;
 };
 

@@ -37,15 +37,15 @@ void TMainForm::CreateGrid()
   GridCopy = FGridMenu->addAction("&Copy to Album...");
   SetHint(GridCopy, "Copy photos|Copy the selected photos to another album");
   connect(GridShow, &QAction::triggered, this, [this] {
-    const QList<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
-    if (!photos.isEmpty()) GridOpen(photos.first());
+    const std::vector<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
+    if (!photos.empty()) GridOpen(photos.front());
   });
   connect(GridRemove, &QAction::triggered, this, &TMainForm::GridRemoveClick);
   connect(GridMove, &QAction::triggered, this, [this] { GridToAlbumClick(true); });
   connect(GridCopy, &QAction::triggered, this, [this] { GridToAlbumClick(false); });
   FPhotoGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FPhotoGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    const bool any = !FPhotoGrid->SelectedPhotos().isEmpty();
+    const bool any = !FPhotoGrid->SelectedPhotos().empty();
     for (QAction* action : {GridShow, GridRemove, GridMove, GridCopy}) action->setEnabled(any);
     FGridMenu->popup(FPhotoGrid->viewport()->mapToGlobal(pos));
   });
@@ -80,11 +80,11 @@ void TMainForm::GridOpen(TTreeNode* photo)
 
 void TMainForm::GridRemoveClick()
 {
-  const QList<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
-  if (photos.isEmpty()) return;
+  const std::vector<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
+  if (photos.empty()) return;
   if (photos.size() == 1) {
     // One photo is asked about as in the tree.
-    FAlbumTree->Select(photos.first());
+    FAlbumTree->Select(photos.front());
     TreeDeleteClick();
     return;
   }
@@ -99,8 +99,8 @@ void TMainForm::GridRemoveClick()
   box.setCheckBox(erase);
   if (box.exec() != QMessageBox::Yes) return;
   // The photo after the last one removed is selected next, else the one before the first.
-  TTreeNode* next = FGridModel->NodeAt(FGridModel->RowOf(photos.last()) + 1);
-  if (!next) next = FGridModel->NodeAt(FGridModel->RowOf(photos.first()) - 1);
+  TTreeNode* next = FGridModel->NodeAt(FGridModel->RowOf(photos.back()) + 1);
+  if (!next) next = FGridModel->NodeAt(FGridModel->RowOf(photos.front()) - 1);
   ForgetDragNodes();
   RemovePhotos(photos, erase->isChecked());
   FAlbumTree->Select(next ? next : album);
@@ -109,9 +109,9 @@ void TMainForm::GridRemoveClick()
 
 void TMainForm::GridToAlbumClick(bool move)
 {
-  const QList<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
+  const std::vector<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
   TTreeNode* album = FGridModel->Album();
-  if (photos.isEmpty() || !album) return;
+  if (photos.empty() || !album) return;
   TAlbumListForm chooser(this, AlbumTitles(), move ? "Move Photos to Album" : "Copy Photos to Album",
                          FAlbumTree->indexOfTopLevelItem(album));
   if (chooser.exec() != QDialog::Accepted) return;
@@ -126,8 +126,8 @@ void TMainForm::GridToAlbumClick(bool move)
 
 void TMainForm::FGridPhotosDrop(TTreeNode* target, const QPoint& pos)
 {
-  const QList<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
-  if (photos.isEmpty()) return;
+  const std::vector<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
+  if (photos.empty()) return;
   // On a photo of their own album they change place without a question, as a photo of the tree.
   if (target->IsPhoto() && target->AlbumNode() == FGridModel->Album()) {
     GridReorder(target);
@@ -141,11 +141,11 @@ void TMainForm::FGridPhotosDrop(TTreeNode* target, const QPoint& pos)
 
 void TMainForm::GridReorder(TTreeNode* before)
 {
-  const QList<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
-  if (photos.isEmpty()) return;
+  const std::vector<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
+  if (photos.empty()) return;
   MovePhotos(photos, FGridModel->Album(), before);
   FPhotoGrid->SelectPhotos(photos);
-  FAlbumTree->Select(photos.first());
+  FAlbumTree->Select(photos.front());
   ShowSelection(false);
 }
 

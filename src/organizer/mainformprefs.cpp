@@ -124,9 +124,9 @@ void TMainForm::CheckStorageFolders()
                                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
                        !SaveAlbums();
   AlbumsSettled(unsaved);
+  EraseReleasedFiles();
+  ClearTree();
   UseStorageFolders(base);
-  ForgetDragNodes();
-  FAlbumTree->clear();
   ClearPictures();
   LoadAlbumTree();
   OfferRecovery();

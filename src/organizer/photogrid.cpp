@@ -58,17 +58,17 @@ void TPhotoGrid::ShowAlbum(TTreeNode* album, TTreeNode* photo)
   FShowing = false;
 }
 
-QList<TTreeNode*> TPhotoGrid::SelectedPhotos() const
+std::vector<TTreeNode*> TPhotoGrid::SelectedPhotos() const
 {
   QModelIndexList rows = selectionModel()->selectedIndexes();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-  QList<TTreeNode*> photos;
+  std::vector<TTreeNode*> photos;
   for (const QModelIndex& index : rows)
-    if (TTreeNode* photo = FModel->NodeAt(index.row())) photos << photo;
+    if (TTreeNode* photo = FModel->NodeAt(index.row())) photos.push_back(photo);
   return photos;
 }
 
-void TPhotoGrid::SelectPhotos(const QList<TTreeNode*>& photos)
+void TPhotoGrid::SelectPhotos(const std::vector<TTreeNode*>& photos)
 {
   FShowing = true;
   QItemSelection selection;
@@ -76,7 +76,7 @@ void TPhotoGrid::SelectPhotos(const QList<TTreeNode*>& photos)
     const QModelIndex index = FModel->index(FModel->RowOf(photo));
     if (index.isValid()) selection.select(index, index);
   }
-  if (!photos.isEmpty()) selectionModel()->setCurrentIndex(FModel->index(FModel->RowOf(photos.first())), QItemSelectionModel::NoUpdate);
+  if (!photos.empty()) selectionModel()->setCurrentIndex(FModel->index(FModel->RowOf(photos.front())), QItemSelectionModel::NoUpdate);
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   FShowing = false;
 }
@@ -114,7 +114,7 @@ void TPhotoGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionF
 
 void TPhotoGrid::startDrag(Qt::DropActions)
 {
-  if (SelectedPhotos().isEmpty()) return;
+  if (SelectedPhotos().empty()) return;
   auto* drag = new QDrag(this);
   auto* mime = new QMimeData;
   mime->setData(PhotosMimeType, QByteArray());

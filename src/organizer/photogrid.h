@@ -2,6 +2,8 @@
 // The grid of an album's photos: thumbnails with their captions in rows, several selectable
 // with Shift and Ctrl. A drag within the grid puts the selected photos before the photo under
 // the drop; a drag onto the tree moves or copies them (the tree reports that drop).
+#include <vector>
+
 #include <QListView>
 
 namespace pv {
@@ -19,9 +21,9 @@ public:
   // from its start. An album and photo already shown keep the selection as it is.
   void ShowAlbum(TTreeNode* album, TTreeNode* photo);
   // The selected photos in album order.
-  QList<TTreeNode*> SelectedPhotos() const;
+  std::vector<TTreeNode*> SelectedPhotos() const;
   // Selects photos, the first of them current.
-  void SelectPhotos(const QList<TTreeNode*>& photos);
+  void SelectPhotos(const std::vector<TTreeNode*>& photos);
 
 signals:
   // Enter or a double click on a photo.

@@ -24,6 +24,21 @@ std::string DamagedFile(const std::string& journal) { return journal + ".damaged
 
 void TMainForm::AlbumsEdited()
 {
+  // A change outside the album history: no undo leads back to the saved albums now.
+  FAlbumEdits.resetClean();
+  AlbumHistoryMoved();
+}
+
+void TMainForm::AlbumHistoryMoved()
+{
+  if (FAlbumEdits.isClean()) {
+    // Undone back to the albums as saved: nothing to recover.
+    FJournalTimer.stop();
+    RemoveFile(FJournalFile);
+    FAlbumsChanged = false;
+    setWindowModified(false);
+    return;
+  }
   FAlbumsChanged = true;
   setWindowModified(true);
   // Not restarted by later changes: a busy minute of work is still written every second.
@@ -35,8 +50,31 @@ void TMainForm::AlbumsSettled(bool keepJournal)
   if (keepJournal) WriteJournal();
   else RemoveFile(FJournalFile);
   FJournalTimer.stop();
+  FAlbumEdits.setClean();
   FAlbumsChanged = false;
   setWindowModified(false);
+}
+
+void TMainForm::EraseReleasedFiles()
+{
+  if (FReleasedFiles.empty()) return;
+  std::set<std::string> used;
+  const auto use = [&](const TAlbumList& albums) {
+    for (const auto& album : albums)
+      for (int i = 0; i < album->Project.Count(); ++i) {
+        used.insert(JoinStoredName(FImageDir, album->Project.Photo(i)->ImageFile));
+        used.insert(JoinStoredName(FThumbDir, album->Project.Photo(i)->ImageFile));
+      }
+  };
+  use(LoadAlbums(FAlbumDir));
+  for (const std::string& file : {FJournalFile, DeclinedFile(FJournalFile)}) {
+    std::string bytes;
+    if (!ReadWholeFile(file, bytes)) continue;
+    if (std::optional<TJournal> journal = ParseJournal(bytes)) use(journal->Albums);
+  }
+  for (const std::string& file : FReleasedFiles)
+    if (!used.contains(file)) RemoveFile(file);
+  FReleasedFiles.clear();
 }
 
 TAlbumList TMainForm::TreeAlbums() const
@@ -99,8 +137,7 @@ void TMainForm::OfferRecovery()
     else RemoveFile(declined);
     return;
   }
-  ForgetDragNodes();
-  FAlbumTree->clear();
+  ClearTree();
   ShowAlbums(std::move(journal->Albums));
   RemoveFile(declined);
   // Still unsaved: the restored tree is the journal's until the next save.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "organizer/treeicons.h"
+#include "platform/files.h"
 #include "widgets/storedtext.h"
 
 namespace pv {
@@ -38,16 +39,20 @@ TTreeNode* TTreeNode::Child(int index) const
   return static_cast<TTreeNode*>(child(index));
 }
 
-void TTreeNode::ReadPhotos()
+bool TTreeNode::ReadPhotos()
 {
-  if (FPhotosFile.empty()) return;
+  if (FPhotosFile.empty()) return true;
+  std::string bytes;
+  if (!ReadWholeFile(FPhotosFile, bytes)) return false;
+  FPhotosFile.clear();
   // As at start: what comes before any damage is kept.
   TAlbum stored;
-  stored.LoadFromFile(std::exchange(FPhotosFile, {}));
+  stored.LoadFromBytes(bytes);
   FAlbum->Project.Name = stored.Project.Name;
   for (int i = 0; i < stored.Project.Count(); ++i) FAlbum->Project.Add(std::unique_ptr<TPhoto>(stored.Project.Photo(i)));
   stored.Project.Clear(false);
   if (FAlbum->Project.Count() == 0) setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  return true;
 }
 
 void TTreeNode::Populate()

@@ -26,8 +26,9 @@ public:
   TTreeNode* AlbumNode();
   TTreeNode* Child(int index) const;
 
-  // Reads an album's photos from its file into its list when they are not read yet.
-  void ReadPhotos();
+  // Reads an album's photos from its file into its list when they are not read yet; false
+  // (to be tried again) when the file cannot be read.
+  bool ReadPhotos();
   // Moves the photos of an album's list into child nodes; nothing when they are there already.
   void Populate();
   // An album's photos, in their nodes or in its list (read first).

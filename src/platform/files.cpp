@@ -125,7 +125,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
   std::ifstream in(NativePath(path), std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {  // a folder of that name opens but cannot be read
+    return false;
+  }
   return !in.bad();
 }
 

@@ -158,6 +158,20 @@ protected:
     return Album(album)->Child(index);
   }
 
+  // Everything the tree shows or stores of the albums, in tree order.
+  std::string TreeText() const
+  {
+    std::string text;
+    for (const auto& album : Form->TreeAlbums()) {
+      text += album->Title + " [" + album->FileName + "]\n";
+      for (int i = 0; i < album->Project.Count(); ++i) {
+        const TPhoto& photo = *album->Project.Photo(i);
+        text += "  " + photo.Caption + " | " + photo.ImageFile + " | " + photo.NotesText() + "\n";
+      }
+    }
+    return text;
+  }
+
   std::vector<std::string> Titles() const
   {
     std::vector<std::string> titles;

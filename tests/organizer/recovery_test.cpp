@@ -35,20 +35,6 @@ protected:
     WriteAlbum("20260101000001.alb", "Winter", 1, {{"w1.jpg", "Snow"}}, base);
   }
 
-  // Everything the tree shows or stores of the albums, in tree order.
-  std::string TreeText() const
-  {
-    std::string text;
-    for (const auto& album : Form->TreeAlbums()) {
-      text += album->Title + " [" + album->FileName + "]\n";
-      for (int i = 0; i < album->Project.Count(); ++i) {
-        const TPhoto& photo = *album->Project.Photo(i);
-        text += "  " + photo.Caption + " | " + photo.ImageFile + " | " + photo.NotesText() + "\n";
-      }
-    }
-    return text;
-  }
-
   std::map<std::string, std::string> AlbumFiles() const
   {
     std::map<std::string, std::string> files;

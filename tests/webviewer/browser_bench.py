@@ -8,7 +8,7 @@ Usage: browser_bench.py --make-disc MAKE_WEBVIEWER_DISC --viewer ALBUMSCOPE [--w
 Makes two discs with the test's disc maker: 250 albums of 24,940 photos (the first of 100,
 the second of 5,000), and one album of 1,000 photos whose thumbnails are 2048 x 2048 pixels.
 Prints each figure beside its budget:
-  first photo of the first album visible          <= 1 s
+  first photo of the first album visible          <= 1 s  (median of 5 loads)
   first photo after switching to 5,000 photos      <= 1 s
   thumbnail requests in flight at once             <= about 100
   page nodes, any album, strip or grid             <= 1,000
@@ -19,6 +19,7 @@ import argparse
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -29,15 +30,25 @@ from browser_test import disc_url, extract, start_browser  # noqa: E402
 
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
-# Notes the time of the first frame that shows a photo, for the page's own clock.
+# Notes the time of the first frame that shows a photo, for the page's own clock. The test is made
+# when the page changes or loads a file, not on every frame: asking for a frame all the time would
+# itself slow the page down.
 WATCH = """
 (function () {
+  var watches = [];
+  function look() {
+    watches = watches.filter(function (watch) {
+      if (!watch.test()) return true;
+      requestAnimationFrame(function () { window[watch.name] = performance.now(); });
+      return false;
+    });
+  }
   window.pvWatch = function (name, test) {
-    function look() {
-      if (test()) window[name] = performance.now(); else requestAnimationFrame(look);
-    }
-    requestAnimationFrame(look);
+    watches.push({ name: name, test: test });
+    look();
   };
+  new MutationObserver(look).observe(document, { attributes: true, childList: true, subtree: true });
+  document.addEventListener('load', look, true);
   pvWatch('pvFirstPhoto', function () {
     var i = document.getElementById('image');
     return i && i.complete && i.naturalWidth > 0 && !i.hidden;
@@ -105,14 +116,30 @@ class Bench:
         return most
 
 
+def first_photo(disc, runs=5):
+    """Seconds to the first photo: the median of several loads, each in a fresh browser, and the
+    fastest and slowest (a machine busy with other work scatters single figures widely)."""
+    times = []
+    for _ in range(runs):
+        bench = Bench()
+        try:
+            bench.driver.get("about:blank")
+            bench.driver.get(disc_url(disc))
+            bench.wait("return window.pvFirstPhoto !== undefined")
+            times.append(bench.js("return window.pvFirstPhoto") / 1000)
+        finally:
+            bench.close()
+    return statistics.median(times), min(times), max(times)
+
+
 def figures_of_the_big_collection(disc):
+    first, fastest, slowest = first_photo(disc)
     bench = Bench()
     try:
         bench.driver.get("about:blank")
         bench.driver.get_log("performance")
         bench.driver.get(disc_url(disc))
         bench.wait("return window.pvFirstPhoto !== undefined")
-        first = bench.js("return window.pvFirstPhoto") / 1000
         nodes = [bench.nodes()]
         flight = [bench.flight()[0]]
 
@@ -134,7 +161,8 @@ def figures_of_the_big_collection(disc):
         bench.js("document.getElementById('grid').click()")
         nodes.append(bench.scroll_through())
         flight.append(bench.flight()[0])
-        return {"first": first, "switch": switched, "flight": max(flight), "sent_on_switch": sent, "nodes": max(nodes)}
+        return {"first": first, "first_range": (fastest, slowest), "switch": switched, "flight": max(flight),
+                "sent_on_switch": sent, "nodes": max(nodes)}
     finally:
         bench.close()
 
@@ -178,7 +206,7 @@ def main():
         if not args.work:
             shutil.rmtree(work, True)
     rows = [
-        ("first photo of the first album (s), CPU 4x slower", figures["first"], 1.0),
+        ("first photo of the first album (s, median), CPU 4x slower", figures["first"], 1.0),
         ("first photo after switching to 5,000 photos (s)", figures["switch"], 1.0),
         ("thumbnail requests in flight at once", figures["flight"], 100),
         ("page nodes, any album, strip or grid", max(figures["nodes"], figures["thumb_nodes"]), 1000),
@@ -188,6 +216,7 @@ def main():
     for name, value, budget in rows:
         over |= value > budget
         print("%-56s %10.2f   budget %g%s" % (name, value, budget, "   OVER" if value > budget else ""))
+    print("%-56s %4.2f to %4.2f" % ("first photo of the first album, fastest and slowest (s)", *figures["first_range"]))
     print("%-56s %10d" % ("thumbnails asked for when the 5,000 photos opened", figures["sent_on_switch"]))
     sys.exit(1 if over else 0)
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The web viewer of a disc in headless Chromium, opened from file:// as a recipient opens it.
+"""The web viewer of a disc in headless Chromium and Firefox, opened from file:// as a recipient
+opens it.
 
 Usage: browser_test.py (--iso DISC.iso | --folder DISC_FOLDER) [--big-iso BIG.iso | --big-folder BIG_FOLDER]
                        [--screenshot FILE.png]
@@ -9,6 +10,9 @@ photos, "Nothing yet" without any, one titled in the Windows code page with two,
 turns right to left with one), the first photo captioned with markup and noted in two lines, the
 second named with a space and a non-ASCII letter, another named with "#%&". The big disc holds
 one album of 5,000 photos.
+
+Firefox (firefox-esr) is driven through its own remote protocol (marionette.py); the checks are
+the same, the requests seen by the page itself instead of the browser's network log.
 """
 import argparse
 import json
@@ -29,9 +33,13 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
+from marionette import Firefox, NoSuchAlert
+
 DISC = None
 BIG_DISC = None
 SCREENSHOT = None
+WORK = None  # a temporary folder for the Firefox test pages
+FIREFOX_DISCS = {}
 
 TITLE = "Summer & <Friends>"
 ALBUMS = ["Seaside", "Nothing yet", "Caf\u00e9 M\u00fcller \u2013 Sommer", "\u202eReversed"]
@@ -104,13 +112,16 @@ class Page(unittest.TestCase):
         cls.driver.quit()
         shutil.rmtree(cls.profile, True)
 
+    def url(self, place=""):
+        return disc_url(self.disc, place)
+
     def setUp(self):
         # A fresh page for every test.
-        self.driver.get("about:blank")
-        self.driver.get_log("performance")
-        self.urls = {}
-        self.driver.get(disc_url(self.disc))
         self.js = self.driver.execute_script
+        self.driver.get("about:blank")
+        self.urls = {}
+        self.requests()
+        self.driver.get(self.url())
         # The page must not have asked anything of the user (the caption's alert, for one).
         self.addCleanup(self.assertNoAlert)
         self.addCleanup(self.assertConsoleClean)
@@ -177,6 +188,9 @@ class Page(unittest.TestCase):
     def key(self, key):
         self.driver.find_element(By.TAG_NAME, "body").send_keys(key)
 
+    def double_click(self, element):
+        ActionChains(self.driver).double_click(element).perform()
+
     def choose_album(self, title):
         self.driver.find_element(By.CSS_SELECTOR, "#albums option:nth-child(%d)" % (ALBUMS.index(title) + 1)).click()
 
@@ -223,7 +237,7 @@ class Viewer(Page):
 
     def test_names_with_url_characters_and_markup_everywhere(self):
         # The hostile part of the disc: "#%&" in a file name, markup in caption and notes.
-        self.driver.get(disc_url(self.disc, "#3/2"))
+        self.driver.get(self.url("#3/2"))
         self.wait_for_album()
         src, width = self.shown_image()
         self.assertEqual(src, "Images/" + urllib.parse.quote("100% & more #1.jpg", safe=""))
@@ -306,7 +320,7 @@ class Viewer(Page):
         self.wait_for_album()
         self.assertEqual((self.current(), self.text("caption")), (1, "Blue water"))
         # A place that is not on the disc opens the first album.
-        self.driver.get(disc_url(self.disc, "#99/7"))
+        self.driver.get(self.url("#99/7"))
         self.wait_for_album()
         self.assertEqual((self.js("return document.getElementById('albums').selectedIndex"), self.current()), (0, 0))
 
@@ -330,9 +344,9 @@ class Viewer(Page):
         self.assertGreater(width(), fitted * 1.2)
         self.assertEqual(self.js("return document.getElementById('fit').getAttribute('aria-pressed')"), "false")
         self.driver.find_element(By.ID, "fit").click()
-        ActionChains(self.driver).double_click(self.driver.find_element(By.ID, "image")).perform()
+        self.double_click(self.driver.find_element(By.ID, "image"))
         self.assertEqual(round(width()), natural)
-        ActionChains(self.driver).double_click(self.driver.find_element(By.ID, "image")).perform()
+        self.double_click(self.driver.find_element(By.ID, "image"))
         self.assertAlmostEqual(width(), fitted, delta=1)
 
     def test_full_screen_and_back(self):
@@ -445,7 +459,8 @@ class Phone(Viewer):
         tops = self.js("return Array.from(document.querySelectorAll('#thumbs .thumb'), b => b.getBoundingClientRect().top)")
         self.assertEqual(len(set(tops)), 1, tops)  # a sideways strip
         src, natural = self.shown_image()
-        self.assertLessEqual(self.js("return document.getElementById('image').getBoundingClientRect().right"), self.width)
+        self.assertLessEqual(self.js("return document.getElementById('image').getBoundingClientRect().right"),
+                             self.js("return window.innerWidth"))
         self.swipe(-150)
         self.assertEqual(self.current(), 1)
         self.swipe(150)
@@ -525,6 +540,129 @@ class BigAlbum(Page):
         self.assertGreater(self.shown_image()[1], 0)
 
 
+# What the Firefox test pages run before the viewer: the fake timers, a record of every file the
+# page asks for (an image's or script's source set, then loaded, failed or dropped), and of every
+# error, console warning and blocked load, as Chromium's logs give them.
+PAGE_RECORDER = """
+(function () {
+  var events = [], problems = [], pending = new Map(), watched = new WeakSet(), next = 1;
+  window.pvRequests = function () { var e = events; events = []; return e; };
+  window.pvProblems = function () { var p = problems; problems = []; return p; };
+  function finish(element, kind) {
+    var request = pending.get(element);
+    if (!request) return;
+    pending.delete(element);
+    events.push([request.url, kind, request.id]);
+    if (kind === 'failed' && request.loading) problems.push('cannot load ' + request.url);
+  }
+  function started(element, url) {
+    finish(element, 'dropped');
+    pending.set(element, { url: url, id: next, loading: true });
+    events.push([url, 'sent', next++]);
+    if (watched.has(element)) return;
+    watched.add(element);
+    element.addEventListener('load', function () { finish(element, 'done'); });
+    element.addEventListener('error', function () { finish(element, 'failed'); });
+  }
+  [HTMLImageElement, HTMLScriptElement].forEach(function (type) {
+    var src = Object.getOwnPropertyDescriptor(type.prototype, 'src');
+    Object.defineProperty(type.prototype, 'src', {
+      configurable: true, enumerable: src.enumerable, get: src.get,
+      set: function (value) { src.set.call(this, value); started(this, src.get.call(this)); }
+    });
+  });
+  var removeAttribute = Element.prototype.removeAttribute;
+  Element.prototype.removeAttribute = function (name) {
+    removeAttribute.call(this, name);
+    if (String(name).toLowerCase() === 'src') finish(this, 'dropped');
+  };
+  window.addEventListener('error', function (event) { if (event.message) problems.push('error: ' + event.message); });
+  window.addEventListener('unhandledrejection', function (event) { problems.push('unhandled: ' + event.reason); });
+  document.addEventListener('securitypolicyviolation', function (event) {
+    problems.push('blocked by the content security policy: ' + event.blockedURI + ' (' + event.violatedDirective + ')');
+  });
+  ['error', 'warn'].forEach(function (level) {
+    var original = console[level];
+    console[level] = function () {
+      problems.push(level + ': ' + Array.prototype.join.call(arguments, ' '));
+      return original.apply(console, arguments);
+    };
+  });
+})();
+"""
+
+
+def firefox_disc(disc):
+    """The disc seen through links in a folder of its own, whose index.html runs the test's
+    script first: Firefox has no way to add one to a page before the page's scripts run."""
+    if disc in FIREFOX_DISCS:
+        return FIREFOX_DISCS[disc]
+    folder = FIREFOX_DISCS[disc] = os.path.join(WORK, "firefox-%d" % len(FIREFOX_DISCS))
+    os.makedirs(folder)
+    for name in os.listdir(disc):
+        if name != "index.html":
+            os.symlink(os.path.join(disc, name), os.path.join(folder, name))
+    with open(os.path.join(disc, "index.html"), encoding="utf-8") as page:
+        html = page.read()
+    html, found = re.subn(r"(</title>)", r'\1\n<script src="pvtest.js"></script>', html, count=1)
+    if not found:
+        raise RuntimeError("index.html has no title element")
+    with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as page:
+        page.write(html)
+    with open(os.path.join(folder, "pvtest.js"), "w", encoding="utf-8") as script:
+        script.write(FAKE_TIMERS + PAGE_RECORDER)
+    return folder
+
+
+class InFirefox:
+    """The same checks in Firefox: put before a test class of Page."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.driver = Firefox(cls.width, cls.height)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+
+    def url(self, place=""):
+        return disc_url(firefox_disc(self.disc), place)
+
+    def requests(self):
+        return [tuple(event) for event in self.js("return window.pvRequests ? window.pvRequests() : []")]
+
+    def assertConsoleClean(self):
+        self.assertEqual(self.js("return window.pvProblems ? window.pvProblems() : []"), [])
+
+    def assertNoAlert(self):
+        try:
+            text = self.driver.switch_to.alert_text()
+        except NoSuchAlert:
+            return
+        self.fail("the page raised an alert: " + text)
+
+    def double_click(self, element):
+        self.driver.double_click(element)
+
+    def swipe(self, dx):
+        y = self.js("var r = document.getElementById('view').getBoundingClientRect(); return r.top + r.height / 2")
+        self.driver.swipe(200, y, dx)
+
+    test_screenshot = None
+
+
+class FirefoxViewer(InFirefox, Viewer):
+    pass
+
+
+class FirefoxPhone(InFirefox, Phone):
+    pass
+
+
+class FirefoxBigAlbum(InFirefox, BigAlbum):
+    pass
+
+
 def extract(iso, folder):
     # libarchive reads the Joliet names, as Windows and macOS show them.
     os.makedirs(folder)
@@ -533,7 +671,7 @@ def extract(iso, folder):
 
 
 def main():
-    global DISC, BIG_DISC, SCREENSHOT
+    global DISC, BIG_DISC, SCREENSHOT, WORK
     parser = argparse.ArgumentParser()
     source = parser.add_mutually_exclusive_group(required=True)
     source.add_argument("--iso")
@@ -545,6 +683,7 @@ def main():
     args, rest = parser.parse_known_args()
     SCREENSHOT = args.screenshot and os.path.abspath(args.screenshot)
     with tempfile.TemporaryDirectory(prefix="pv-disc-") as extracted:
+        WORK = extracted
         DISC = extract(args.iso, os.path.join(extracted, "disc")) if args.iso else os.path.abspath(args.folder)
         if args.big_iso:
             BIG_DISC = extract(args.big_iso, os.path.join(extracted, "big"))

@@ -78,8 +78,9 @@
     var img = ui.image;
     if (img.hidden || !img.naturalWidth) return;
     if (fitted) {
-      // The view's inner size, so a fitted photo needs no scroll bars; never enlarged.
-      var width = ui.view.clientWidth, height = ui.view.clientHeight;
+      // The view's whole size, scroll bars of a zoomed photo included: a fitted photo needs
+      // none. Never enlarged.
+      var width = ui.view.offsetWidth, height = ui.view.offsetHeight;
       scale = Math.min(1, width / img.naturalWidth, height / img.naturalHeight);
       if (!(scale > 0)) scale = 1;
     }
@@ -193,12 +194,18 @@
   }
 
   // A few thumbnails are loaded at a time, nearest to the visible part first; one dropped
-  // before its turn is never asked for, one dropped while loading is given up.
+  // before its turn is never asked for, one dropped while loading is given up. None is asked
+  // for while the photo shown is on its way: it comes first.
   var MaxThumbLoads = 24;
-  var thumbLoads = { active: 0, waiting: [] };
+  var thumbLoads = { active: 0, waiting: [], held: false };
+
+  function holdThumbs(held) {
+    thumbLoads.held = held;
+    loadThumbs();
+  }
 
   function loadThumbs() {
-    while (thumbLoads.active < MaxThumbLoads && thumbLoads.waiting.length) {
+    while (!thumbLoads.held && thumbLoads.active < MaxThumbLoads && thumbLoads.waiting.length) {
       var img = thumbLoads.waiting.shift();
       if (!img.isConnected) continue;
       img.pvLoading = true;
@@ -224,8 +231,7 @@
   }
 
   // Makes the thumbnails of the lines on screen and half a screen either side; drops the rest.
-  function drawThumbs() {
-    var g = thumbGeometry();
+  function drawThumbs(g) {
     var position = g.across ? ui.thumbs.scrollLeft : ui.thumbs.scrollTop;
     var lines = Math.ceil(thumbs.count / g.lanes);
     var first = Math.max(0, Math.floor((position - g.extent / 2) / g.cell));
@@ -255,21 +261,28 @@
     loadThumbs();
   }
 
-  function layoutThumbs() {
+  function sizeThumbs() {
     var g = thumbGeometry();
     var length = Math.ceil(thumbs.count / g.lanes) * g.cell + 'px';
     ui.thumbsSize.style.width = g.across ? length : '1px';
     ui.thumbsSize.style.height = g.across ? '1px' : length;
-    drawThumbs();
   }
 
+  function layoutThumbs() {
+    sizeThumbs();
+    drawThumbs(thumbGeometry());
+  }
+
+  // An empty list of the length of count thumbnails, at its start; markThumb fills it. Each
+  // reading of the layout costs a page layout, so an empty album reads none.
   function setThumbCount(count) {
     thumbs.nodes.forEach(dropThumb);
     thumbs.nodes.clear();
     thumbs.count = count;
+    if (count) sizeThumbs();
+    else ui.thumbsSize.style.width = ui.thumbsSize.style.height = '0px';
     ui.thumbs.scrollTop = 0;
     ui.thumbs.scrollLeft = 0;
-    layoutThumbs();
   }
 
   // Marks the current thumbnail and scrolls it into view, nearest edge first.
@@ -278,13 +291,13 @@
       if (b === i) button.setAttribute('aria-current', 'true');
       else button.removeAttribute('aria-current');
     });
-    if (i < 0) return;
+    if (i < 0 || thumbs.count === 0) return;
     var g = thumbGeometry();
     var start = Math.floor(i / g.lanes) * g.cell, end = start + g.cell;
     var key = g.across ? 'scrollLeft' : 'scrollTop';
     if (start < ui.thumbs[key]) ui.thumbs[key] = start;
     else if (end > ui.thumbs[key] + g.extent) ui.thumbs[key] = end - g.extent;
-    drawThumbs();
+    drawThumbs(g);
   }
 
   function setGridShown(shown) {
@@ -319,6 +332,7 @@
     ui.saveHint.hidden = true;
     ui.previous.disabled = true;
     ui.next.disabled = true;
+    holdThumbs(false);
   }
 
   function showPhoto(i, how) {
@@ -330,8 +344,12 @@
     showMessage(ui.message, []);
     ui.image.alt = text(photo.caption);
     ui.image.src = url;
-    if (ui.image.complete && ui.image.naturalWidth) imageLoaded();
-    else ui.image.hidden = true;
+    if (ui.image.complete && ui.image.naturalWidth) {
+      imageLoaded();
+    } else {
+      ui.image.hidden = true;
+      holdThumbs(true);
+    }
 
     ui.caption.textContent = text(photo.caption);
     setText(ui.file, text(photo.date) ? [{ outside: photo.image }, ' \u2014 taken ', { outside: photo.date }]
@@ -353,6 +371,7 @@
   }
 
   function imageLoaded() {
+    holdThumbs(false);
     ui.image.hidden = false;
     applyScale();
     ui.view.scrollTop = 0;
@@ -363,6 +382,7 @@
   ui.image.addEventListener('load', imageLoaded);
   ui.image.addEventListener('error', function () {
     if (!ui.image.getAttribute('src')) return;
+    holdThumbs(false);
     ui.image.hidden = true;
     var photo = photos[index];
     showMessage(ui.message, ['The image ', { outside: photo ? photo.image : '' }, ' cannot be shown.']);
@@ -704,7 +724,7 @@
     openAlbum(ui.albums.selectedIndex, 0, 'push');
     if (!chooserKey) ui.view.focus({ preventScroll: true });
   });
-  ui.thumbs.addEventListener('scroll', drawThumbs, { passive: true });
+  ui.thumbs.addEventListener('scroll', function () { drawThumbs(thumbGeometry()); }, { passive: true });
   ui.thumbs.addEventListener('click', function (event) {
     var button = event.target.closest && event.target.closest('.thumb');
     if (!button) return;
