@@ -1,5 +1,6 @@
 // The photo editor of the organizer with a 24-megapixel photo (6000 x 4000).
-// Budgets: a committed edit (flip, quarter turn) on screen within 150 ms; the tone dialog open
+// Budgets: a committed edit (flip, quarter turn) on screen within 150 ms, and with a full history
+// no slower than with a short one (history:1 beside history:0); the tone dialog open
 // with its preview within 150 ms; each slider step of the tone dialog within one 60 Hz frame
 // (16 ms); undoing the last of twenty edits within 2 s while the history keeps one bitmap (the
 // picture its steps start from) beside the two the editor shows anyway.
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "imaging/jpegfile.h"
@@ -60,25 +62,43 @@ TMainForm& Form()
   return *form;
 }
 
-void BM_CommittedFlip(benchmark::State& state)
+// A committed edit costs the same with a short history as with a full one, where the oldest
+// step leaves the history for the picture it starts from (range(0) = 1).
+void CommittedEdit(benchmark::State& state, const std::function<void(TMainForm&)>& edit)
 {
   TMainForm& form = Form();
+  const bool full = state.range(0) != 0;
+  const auto fresh = [&] {
+    form.tbDiscardClick();
+    form.A_Scan->trigger();
+    if (full)
+      for (int i = 0; i < EditHistoryLimit; ++i) form.FlipVertical();
+  };
+  fresh();
+  int steps = 0;
   for (auto _ : state) {
-    form.FlipHorizontal();
+    edit(form);
     form.FImgView->viewport()->repaint();
+    if (!full && ++steps % 10 == 0) {
+      state.PauseTiming();
+      fresh();
+      state.ResumeTiming();
+    }
   }
+  state.counters["history"] = form.EditHistory().count();
 }
-BENCHMARK(BM_CommittedFlip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CommittedFlip(benchmark::State& state)
+{
+  CommittedEdit(state, [](TMainForm& form) { form.FlipHorizontal(); });
+}
+BENCHMARK(BM_CommittedFlip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_CommittedQuarterTurn(benchmark::State& state)
 {
-  TMainForm& form = Form();
-  for (auto _ : state) {
-    form.RotateImage(1);
-    form.FImgView->viewport()->repaint();
-  }
+  CommittedEdit(state, [](TMainForm& form) { form.RotateImage(1); });
 }
-BENCHMARK(BM_CommittedQuarterTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommittedQuarterTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_ToneDialogOpens(benchmark::State& state)
 {

@@ -4,8 +4,8 @@
 # "install-deps.sh windows" adds the cross compiler, Wine and GoogleTest's sources for the
 # Windows build of the disc engine and pvdisc; and for the Windows organizer and viewer what their
 # libraries need to build from source (nasm for libjpeg-turbo's SIMD code, autotools for libexif,
-# zlib for libpng), rsvg-convert for their icons (drawn to PNG at build time) and an X server
-# without a screen for their tests under Wine.
+# zlib for libpng), rsvg-convert for their icons (drawn to PNG at build time) and X tools for
+# their tests under Wine.
 set -euo pipefail
 
 packages=(
@@ -17,10 +17,11 @@ packages=(
   desktop-file-utils appstream man-db dpkg-dev
   fonts-dejavu-core
   chromium chromium-driver python3-selenium firefox-esr
+  xvfb xauth xdotool
 )
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest nasm autoconf automake libtool autopoint
-    libz-mingw-w64-dev xvfb xauth x11-apps x11-utils librsvg2-bin)
+    libz-mingw-w64-dev x11-apps x11-utils librsvg2-bin)
 fi
 
 missing=()

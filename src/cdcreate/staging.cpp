@@ -1,6 +1,8 @@
 #include "cdcreate/staging.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -12,6 +14,9 @@
 #include "cdcreate/discfolder.h"
 #include "cdcreate/discnames.h"
 #include "cdcreate/viewerfiles.h"
+#include "imaging/jpegfile.h"
+#include "imaging/resample.h"
+#include "imaging/thumbfile.h"
 #include "model/albumlist.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
@@ -29,17 +34,51 @@ void WriteStagedFile(const std::string& path, const std::string& bytes)
   if (!WriteFileAtomically(path, bytes)) throw std::runtime_error("Cannot write the file " + path);
 }
 
-// A photo's files and the name they have on the disc.
+// A photo's files, the name they have on the disc, and its bare stored name.
 struct TDiscPhoto {
   std::string Image;
   std::string Thumb;
   std::string Name;
+  std::string Stored;
 };
 
+// A thumbnail made by another program can be far larger than the organizer's own (120 x 90 and
+// its shadow), and a web browser going through an album keeps hundreds of thumbnails decoded:
+// a thousand of 2048 x 2048 take a gigabyte. One larger than the organizer's goes on the disc
+// shrunk to its size, under the same name; Albumscope fits every thumbnail into its box anyway.
+// One that cannot be read goes as it is. Returns the file that goes on the disc, a shrunk one
+// as name in stagedFolder, and sets bytes to its size.
+std::string DiscThumbnail(const std::string& thumb, const std::string& stagedFolder, const std::string& name,
+                          uint32_t& bytes)
+{
+  const TThumbnailer own = OrganizerThumbnailer();
+  const TImageSize box{own.Width + own.ShadowOffset, own.Height + own.ShadowOffset};
+  TBitmap32 picture;
+  TImageSize size;
+  try {
+    size = LoadJpeg(thumb, picture, box);
+  } catch (const std::exception&) {
+    return thumb;
+  }
+  if (size.Width <= box.Width && size.Height <= box.Height) return thumb;
+  const double scale = std::min(double(box.Width) / size.Width, double(box.Height) / size.Height);
+  const int width = std::max(1, int(std::lround(size.Width * scale)));
+  const int height = std::max(1, int(std::lround(size.Height * scale)));
+  fs::create_directories(NativePath(stagedFolder));
+  const std::string stagedFile = stagedFolder + name;
+  SaveJpeg(Resample(picture, {0, 0, picture.Width(), picture.Height()}, width, height, sfSpline), stagedFile,
+           ThumbnailQuality);
+  std::error_code error;
+  const auto written = fs::file_size(NativePath(stagedFile), error);
+  bytes = error ? 0 : static_cast<uint32_t>(written);
+  return stagedFile;
+}
+
 // The albums as the disc lists them: a photo whose files go under another name than the stored
-// one is listed under that name.
+// one is listed under that name, with the size of the thumbnail the disc holds.
 std::vector<std::unique_ptr<TAlbum>> DiscAlbums(const std::vector<const TAlbum*>& albums,
-                                                const std::unordered_map<std::string, std::string>& discNames)
+                                                const std::unordered_map<std::string, std::string>& discNames,
+                                                const std::unordered_map<std::string, uint32_t>& thumbBytes)
 {
   std::vector<std::unique_ptr<TAlbum>> result;
   for (const TAlbum* album : albums) {
@@ -55,6 +94,7 @@ std::vector<std::unique_ptr<TAlbum>> DiscAlbums(const std::vector<const TAlbum*>
       const std::string bare = BareName(photo->ImageFile);
       if (const auto name = discNames.find(bare); name != discNames.end() && name->second != bare)
         photo->ImageFile = name->second;
+      if (const auto size = thumbBytes.find(bare); size != thumbBytes.end()) photo->ThumbSize = size->second;
       copy->AddPhoto(std::move(photo));
     }
     result.push_back(std::move(copy));
@@ -142,10 +182,17 @@ std::vector<std::string> StageCDContents(TDiscLayout& layout, const TStagingFold
       if (discNames.count(bare)) continue;
       const std::string& name = names.NameFor(bare);
       discNames.emplace(bare, name);
-      photos.push_back({JoinStoredName(contents.ImageFolder, bare), JoinStoredName(contents.ThumbFolder, bare), name});
+      photos.push_back({JoinStoredName(contents.ImageFolder, bare), JoinStoredName(contents.ThumbFolder, bare), name, bare});
     }
   }
-  const auto discAlbums = DiscAlbums(contents.Albums, discNames);
+  // Oversized thumbnails, shrunk below the staging folder.
+  std::unordered_map<std::string, uint32_t> thumbBytes;  // bare stored name -> bytes of a shrunk one
+  for (TDiscPhoto& photo : photos) {
+    uint32_t bytes = 0;
+    photo.Thumb = DiscThumbnail(photo.Thumb, folder.Path() + "thumbs/", photo.Name, bytes);
+    if (bytes) thumbBytes.emplace(photo.Stored, bytes);
+  }
+  const auto discAlbums = DiscAlbums(contents.Albums, discNames, thumbBytes);
   std::vector<const TAlbum*> albums;
   for (const auto& album : discAlbums) albums.push_back(album.get());
 

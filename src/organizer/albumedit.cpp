@@ -86,6 +86,16 @@ public:
 
   void redo() override { Apply(true); }
   void undo() override { Apply(false); }
+  int id() const override { return Batch ? 1 : -1; }
+  bool mergeWith(const QUndoCommand* other) override
+  {
+    // The later part of a batch: its nodes follow this step's ones, already in their places.
+    const auto* later = static_cast<const TAlbumCommand*>(other);
+    if (later->Batch != Batch) return false;
+    Moves.insert(Moves.end(), later->Moves.begin(), later->Moves.end());
+    setText(QString("Add %1 Photos").arg(Moves.size()));
+    return true;
+  }
 
   bool ChangesNothing() const
   {
@@ -98,6 +108,8 @@ public:
   std::vector<TMove> Moves;
   std::vector<TTitle> Titles;
   std::vector<TPhotoText> PhotoTexts;
+  // Steps of one batch of photos coming in merge into one.
+  int Batch = 0;
 
 private:
   void Apply(bool done)
@@ -191,6 +203,9 @@ void TMainForm::PushAlbumStep(TAlbumCommand* step)
 void TMainForm::ShowAlbumStep(TTreeNode* node)
 {
   FHistories.setActiveStack(&FAlbumEdits);
+  // An unchanged picture of a photo the step took out of the albums goes with it.
+  if (FImageSource == isAlbum && !FImageChanged && !FImageFile.empty() && !FindPhotoByFile(FImageFile))
+    tbDiscardClick();
   if (!node || !node->treeWidget()) return;
   FAlbumTree->Select(node);
   FAlbumTree->scrollToItem(node);
@@ -247,10 +262,12 @@ std::vector<TTreeNode*> TMainForm::AddPhotos(TTreeNode* album, TTreeNode* before
 }
 
 std::vector<TTreeNode*> TMainForm::InsertPhotos(TTreeNode* album, TTreeNode* before,
-                                                std::vector<std::unique_ptr<TPhoto>> photos, const QString& name)
+                                                std::vector<std::unique_ptr<TPhoto>> photos, const QString& name,
+                                                int batch)
 {
   album->Populate();
   auto* step = new TAlbumCommand(*this, name);
+  step->Batch = batch;
   std::vector<TTreeNode*> nodes;
   const int index = InsertIndex(album, *FAlbumTree, {}, before);
   for (auto& photo : photos) {

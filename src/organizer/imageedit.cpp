@@ -1,5 +1,6 @@
 // The photo editor: edits of the image in the view, the crop frame, panning, dragging the
 // image onto the tree and saving a changed image.
+#include <future>
 #include <utility>
 
 #include <QDrag>
@@ -91,16 +92,37 @@ void TMainForm::CreateEditHistory()
 void TMainForm::CommitEdit(const TEditStep& step, const QString& name)
 {
   if (FEdits.count() == 0) {
+    FinishFold();
     FLoadedImage = FWorkImage;
     FLoadedOrigin = FImageOrigin;
   } else if (FEdits.index() == EditHistoryLimit) {
-    // The oldest step leaves the history as the new one comes: the start picture takes it.
-    const TEditStep& oldest = EditStepAt(0);
-    ApplyEditStep(oldest, FLoadedImage, FLoadedImage);
-    FollowStep(FLoadedOrigin, oldest);
+    // The oldest step leaves the history as the new one comes: the start picture takes it on
+    // a thread of its own, so a full history makes an edit no slower.
+    FUnfolded.push_back(EditStepAt(0));
+    FoldAside();
   }
   FHistories.setActiveStack(&FEdits);
   FEdits.push(new TEditCommand(*this, step, name));
+}
+
+void TMainForm::FoldAside()
+{
+  if (FFolding.valid()) {
+    // One fold at a time; the steps that come meanwhile follow once it is done.
+    if (FFolding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    FFolding.get();
+  }
+  if (FUnfolded.empty()) return;
+  FFolding = std::async(std::launch::async, [this, steps = std::exchange(FUnfolded, {})] {
+    for (const TEditStep& step : steps) {
+      // Into a picture of its own: done in place, the step would copy the picture first.
+      TBitmap32 folded;
+      ApplyEditStep(step, FLoadedImage, folded);
+      FLoadedImage = std::move(folded);
+      FollowStep(FLoadedOrigin, step);
+    }
+    QMetaObject::invokeMethod(this, &TMainForm::FoldAside, Qt::QueuedConnection);
+  });
 }
 
 void TMainForm::TakeEditResult(const TEditStep& step)
@@ -128,6 +150,7 @@ void TMainForm::UndoEditStep(const TEditStep& step)
     // A step that lost pixels: every step before it is done again from the start picture,
     // passing the picture back and forth between the two bitmaps there are anyway.
     const int before = FEdits.index() - 1;
+    FinishFold();
     FWorkImage = FLoadedImage;
     FImageOrigin = FLoadedOrigin;
     for (int i = 0; i < before; ++i) {
@@ -146,8 +169,18 @@ const TEditStep& TMainForm::EditStepAt(int index) const
   return static_cast<const TEditCommand*>(FEdits.command(index))->Step();
 }
 
+void TMainForm::FinishFold()
+{
+  if (FFolding.valid()) FFolding.get();
+  for (const TEditStep& step : std::exchange(FUnfolded, {})) {
+    ApplyEditStep(step, FLoadedImage, FLoadedImage);
+    FollowStep(FLoadedOrigin, step);
+  }
+}
+
 void TMainForm::ForgetEdits()
 {
+  FinishFold();
   FEdits.clear();
   // Without a picture there is nothing to undo but the albums.
   FHistories.setActiveStack(&FAlbumEdits);
@@ -287,6 +320,7 @@ void TMainForm::SaveWorkImage(const std::string& target)
   // Further edits start from the file as it now is. The history's other pictures no longer
   // match the file, so they are written from their pixels, never turned from it.
   FImageOrigin = ReadPhotoSource(target);
+  FinishFold();
   FLoadedOrigin = FImageOrigin;
   FLoadedOrigin.PixelsEdited();
 }

@@ -200,6 +200,7 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
   }
 
   int added = 0;
+  const int batch = ++FBatches;
   const int count = static_cast<int>(items.size());
   if (count > 0) {
     TIntakeRun run(std::move(items), FImageDir, FThumbDir, TPrefs().Quality);
@@ -218,7 +219,7 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
         else refused.push_back({source, Cause(ready[i].Error, source)});
       }
       added += static_cast<int>(photos.size());
-      if (!photos.empty()) AppendPhotos(album, std::move(photos));
+      if (!photos.empty()) AppendPhotos(album, std::move(photos), batch);
       const std::size_t done = first + ready.size();
       const bool more = !ended && done < run.Count();
       progress.Show(static_cast<int>(done), more ? QFile::decodeName(QByteArray::fromStdString(BareName(run.Item(done).Source))) : QString());
@@ -249,9 +250,11 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
   return added > 0;
 }
 
-void TMainForm::AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos)
+void TMainForm::AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos, int batch)
 {
-  AddPhotos(album, nullptr, std::move(photos));
+  const int count = static_cast<int>(photos.size());
+  InsertPhotos(album, nullptr, std::move(photos), count == 1 ? QString("Add Photo") : QString("Add %1 Photos").arg(count),
+               batch);
   album->setExpanded(true);
   FLastAlbumFile = album->Album()->FileName;
 }

@@ -2,6 +2,7 @@
 // TMainForm: the organizer's one window. The album tree on the left holds the collection, the
 // photo editor on the right shows an image, tool bars on top, a status bar at the bottom.
 #include <array>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,8 +116,9 @@ public:
   // The album where photos from outside the tree go: the selected one, else the one chosen
   // in the album chooser; null when there is none or the user cancelled.
   TTreeNode* AlbumForNewPhotos();
-  // Appends new photos to album: the one place a batch changes the tree.
-  void AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos);
+  // Appends new photos to album: the one place a batch changes the tree. The photos of one
+  // batch, however many times they come, are one step of the album history.
+  void AppendPhotos(TTreeNode* album, std::vector<std::unique_ptr<TPhoto>> photos, int batch);
   bool FImgViewDropEnter(const QStringList& files);
   void FImgViewDropDrop(const QStringList& files);
   bool FTreeDropEnter(const QStringList& files);
@@ -265,8 +267,10 @@ private:
   void Zoom(float factor);
   void CreateEditHistory();
   void CreateHistories();
+  // batch, when not 0, joins the step to the one before it of the same batch.
   std::vector<TTreeNode*> InsertPhotos(TTreeNode* album, TTreeNode* before,
-                                       std::vector<std::unique_ptr<TPhoto>> photos, const QString& name);
+                                       std::vector<std::unique_ptr<TPhoto>> photos, const QString& name,
+                                       int batch = 0);
   // A step is pushed unless it changes nothing.
   void PushAlbumStep(TAlbumCommand* step);
   // An undone or redone step selects the node it changed.
@@ -360,6 +364,10 @@ private:
   const TEditStep& EditStepAt(int index) const;
   // A new image, or none: the history of the last one is gone.
   void ForgetEdits();
+  // Folds the steps that left the history into the start picture, on a thread of its own.
+  void FoldAside();
+  // Waits until every step that left the history is in the start picture.
+  void FinishFold();
   // Writes the editor's image to target, keeping what its file carried.
   void SaveWorkImage(const std::string& target);
   void UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize);
@@ -397,6 +405,10 @@ private:
   QUndoStack FEdits;
   TBitmap32 FLoadedImage;
   TPhotoSource FLoadedOrigin;
+  // Steps that left the history and are not yet in those two, and the fold that puts them
+  // there; it ends before they go.
+  std::vector<TEditStep> FUnfolded;
+  std::future<void> FFolding;
   std::string FAlbumDir;
   std::string FImageDir;
   std::string FThumbDir;
@@ -405,6 +417,7 @@ private:
   QUndoStack FAlbumEdits;
   bool FForgettingAlbumEdits = false;
   std::set<std::string> FReleasedFiles;
+  int FBatches = 0;
   std::string FJournalFile;
   QTimer FJournalTimer;
   // A failed journal write is told once, not at every change after it.

@@ -94,17 +94,19 @@ std::vector<TAlbumScript> AlbumScripts(const std::string& title, const std::vect
                       "var PictorvaleDisc = {\"title\":" + JsonString(StoredTextUtf8(title)) + ",\"albums\":[";
   for (size_t a = 0; a < albums.size(); ++a) {
     const std::string number = std::to_string(a + 1);
-    index += (a ? ",\n" : "\n") + std::string("{\"title\":") + JsonString(StoredTextUtf8(albums[a]->Title)) + "}";
     std::string data = "// Album " + number + " of this disc, for index.html.\nPictorvaleAlbum(" + number + ", [";
-    bool first = true;
+    std::string firstImage;
     for (int i = 0; i < albums[a]->Project.Count(); ++i) {
       const TPhoto& photo = *albums[a]->Project.Photo(i);
       const std::string name = BareName(photo.ImageFile);
       if (!IsSafeBareName(name)) continue;
-      data += first ? "\n" : ",\n";
-      first = false;
+      data += firstImage.empty() ? "\n" : ",\n";
+      if (firstImage.empty()) firstImage = name;
       AppendPhoto(data, photo, name, dateTaken);
     }
+    index += (a ? ",\n" : "\n") + std::string("{\"title\":") + JsonString(StoredTextUtf8(albums[a]->Title));
+    if (!firstImage.empty()) index += ",\"first\":" + JsonString(firstImage);
+    index += "}";
     scripts.push_back({"albums/" + number + ".js", data + "]);\n"});
   }
   scripts.front() = {"albums.js", index + "]};\n"};

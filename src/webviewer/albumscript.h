@@ -45,7 +45,8 @@ inline constexpr const char* AlbumDataFolder = "\\viewer\\albums";
 using TDateTaken = std::function<std::string(const TPhoto&)>;
 
 // The album data, split so a big disc opens quickly: "albums.js" holds the title and the album
-// titles in disc order; "albums/N.js" (N from 1) the photos of album N, loaded when it is
+// titles in disc order, each with its first photo's image name (asked for while the album's
+// photos load); "albums/N.js" (N from 1) the photos of album N, loaded when it is
 // opened: per photo its bare image and thumbnail name, caption, note lines, image size in
 // bytes and, where dateTaken knows it, the date taken. Photos whose name could leave its
 // folder are left out, as the staging leaves out their files. The texts are plain ASCII:

@@ -1,11 +1,14 @@
 // The files written for every disc and the order in which the layout receives them.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "cd_fixture.h"
 #include "cdcreate/staging.h"
 #include "cdcreate/viewerfiles.h"
+#include "imaging/jpegfile.h"
 #include "iso/isoimage.h"
 #include "model/albumlist.h"
 #include "webviewer/albumscript.h"
@@ -192,6 +195,65 @@ TEST_F(Staging, PhotosGoUnderTheNamesTheAlbumListGives)
   layout.FindLayoutDirectory("\\Thumbs")->Entries[1]->LongName = "what__.jpg";
   EXPECT_EQ(RenamedPhotosText(layout, names),
             "The disc cannot hold these photos under the names its album list gives them: \"what_.jpg\"");
+}
+
+// A thumbnail larger than the organizer's own goes on the disc shrunk to its size, under its
+// name; the album list gives the size of the file on the disc.
+TEST_F(Staging, OversizedThumbnailsAreShrunk)
+{
+  struct TCase {
+    const char* Name;
+    int Width, Height;  // 0: not a JPEG at all
+    TImageSize OnDisc;  // {} : the thumbnail goes as it is
+  };
+  const TCase cases[] = {
+      {"huge.jpg", 2048, 2048, {98, 98}},
+      {"wide.jpg", 1000, 300, {128, 38}},
+      {"double.jpg", 240, 180, {128, 96}},
+      {"shadowed.jpg", 128, 98, {}},
+      {"own.jpg", 120, 90, {}},
+      {"broken.jpg", 0, 0, {}},
+  };
+  auto album = MakeAlbum("Thumbnails", {"own.jpg"});
+  for (const TCase& c : cases) {
+    if (c.Width) {
+      TBitmap32 bitmap(c.Width, c.Height);
+      bitmap.Clear(0xFF336699);
+      SaveJpeg(bitmap, ThumbDir() + c.Name, 90);
+    } else {
+      std::ofstream(ThumbDir() + c.Name) << "not a picture";
+    }
+    if (std::string(c.Name) == "own.jpg") continue;
+    fs::copy_file(ImageDir() + "own.jpg", ImageDir() + c.Name);
+    auto photo = std::make_unique<TPhoto>(*album->Project.Photo(0));
+    photo->ImageFile = c.Name;
+    album->AddPhoto(std::move(photo));
+  }
+  TIsoImage layout;
+  TStagingFolder folder;
+  StageCDContents(layout, folder, {"", ViewerFile(), ImageDir(), ThumbDir(), {album.get()}});
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(folder.AlbumListFile(), bytes));
+  const TAlbumList read = ParseAlbumList(bytes);
+  ASSERT_EQ(read.size(), 1u);
+  const TDEntry& thumbs = *layout.FindLayoutDirectory("\\Thumbs");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto entry = std::find_if(thumbs.Entries.begin(), thumbs.Entries.end(),
+                                    [&c](const TFEntry* e) { return e->LongName == c.Name; });
+    ASSERT_NE(entry, thumbs.Entries.end());
+    const std::string source = (*entry)->SourcePath;
+    const int i = int(entry - thumbs.Entries.begin());
+    if (c.OnDisc == TImageSize{}) {
+      EXPECT_EQ(source, ThumbDir() + c.Name);
+      EXPECT_EQ(read[0]->Project.Photo(i)->ThumbSize, album->Project.Photo(i)->ThumbSize);
+      continue;
+    }
+    EXPECT_EQ(source, folder.Path() + "thumbs/" + c.Name);
+    EXPECT_EQ(read[0]->Project.Photo(i)->ThumbSize, fs::file_size(source));
+    TBitmap32 shrunk;
+    EXPECT_EQ(LoadJpeg(source, shrunk), c.OnDisc);
+  }
 }
 
 TEST_F(Staging, FailedWriteNamesTheFile)

@@ -145,7 +145,7 @@ TEST_F(AlbumUndoTest, UndoingEveryStepGivesTheStartBackRedoTheEndAndTheSavedAlbu
       {"removals among moves",
        {T::Remove(0, 1, false), T::Drop(0, 0, 1, 1, true), T::Remove(1, 1, true), T::Reorder(1, 1, 0),
         T::Remove(0, 0, true)}},
-      {"new albums filled and moved", {T::NewAlbum(), T::Drop(0, 0, 3, -1, true), T::AddFiles(3, {"a.jpg", "b.jpg"}),
+      {"new albums filled and moved", {T::NewAlbum(), T::Drop(0, 0, 3, -1, true), T::AddFiles(3, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}),
                                        T::MoveAlbum(3, 1), T::Rename(1, "Picks"), T::NewAlbum()}},
       {"several photos at once", {T::MoveSeveral({{0, 0}, {0, 2}, {1, 1}}, 2, -1), T::MoveSeveral({{2, 2}, {2, 0}}, 0, 0),
                                   T::MoveSeveral({{0, 1}, {0, 2}}, 0, 0)}},
@@ -261,6 +261,16 @@ TEST_F(AlbumUndoTest, UndoTakesTheHistoryOfWhatTheUserWorksOn)
   EXPECT_EQ(Captions(0), (std::vector<std::string>{"Beach", "Dunes", "Harbour"}));
   EXPECT_EQ(Tree().Selected(), Photo(0, 2)) << "the moved photo is shown";
   EXPECT_EQ(Form->A_Redo->text(), "&Redo Move Photo");
+
+  // The picture of a photo an undo takes away goes with it.
+  Drop(0, 0, 1, -1, false)(*this);
+  Click(Photo(1, 2));
+  Form->ShowFullImage();
+  ASSERT_FALSE(Form->WorkImage().Empty());
+  Form->A_Undo->trigger();
+  EXPECT_EQ(Album(1)->childCount(), 2);
+  EXPECT_TRUE(Form->WorkImage().Empty());
+  EXPECT_EQ(Form->ImageSource(), isNone);
 }
 
 TEST_F(AlbumUndoTest, UnsavedMarkAndJournalFollowTheHistory)

@@ -1,27 +1,17 @@
 // Unsaved album changes: the title mark, the recovery journal, and restoring it after a crash.
+#include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <map>
-#include <thread>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QWindow>
 
 #include "model/journal.h"
 
 #include "organizer_fixture.h"
+#include "xsession.h"
 
 namespace pv {
 namespace {
-
-// Set in the child that the crash test starts and kills.
-constexpr const char* ChildBase = "PV_RECOVERY_CHILD_BASE";
-constexpr const char* ChildResult = "PV_RECOVERY_CHILD_RESULT";
 
 class RecoveryTest : public OrganizerTest {
 protected:
@@ -97,101 +87,135 @@ TEST_F(RecoveryTest, CleanCloseWithoutSavingRemovesTheJournal)
   EXPECT_EQ(AlbumFiles(), before);
 }
 
-// The child of the crash test: changes the albums through the window as a user would, waits
-// for the journal to hold them, notes the tree and waits to be killed.
-TEST_F(RecoveryTest, ChildChangesAlbumsUntilKilled)
+// What albums hold, in their order: titles, file names, captions, image files and notes.
+std::string AlbumsText(TAlbumList albums)
 {
-  if (!std::getenv(ChildBase)) GTEST_SKIP() << "run by KilledOrganizerLeavesAJournalThatRestoresTheTree";
-  UseBase(std::getenv(ChildBase));
-  CreateForm();
-  Album(0)->setText(0, "Summer by the sea");
-  Tree().setCurrentItem(Photo(0, 1));
-  AnswerNext([](QWidget* dialog) {
-    auto* form = qobject_cast<TPhotoForm*>(dialog);
-    ASSERT_NE(form, nullptr);
-    form->edCaption->setText("Dunes at dusk");
-    form->memPhoto->setPlainText("Windy\nCold");
-    form->btnOk->click();
-  });
-  Form->TreeEditClick();
-  DropNode(Photo(0, 2), Album(1));  // Harbour moves to Winter
-  Form->FPhotoMenu->hide();
-  Form->PhotoMove->trigger();
-  DropNode(Photo(0, 1), Photo(0, 0));  // Dunes before Beach
-  DropNode(Album(1), Album(0));        // Winter first
-  Form->A_NewAlbum->trigger();
-  ASSERT_TRUE(Form->isWindowModified());
-  // Within two seconds of the last change the journal holds it.
-  QTest::qWait(2000);
-  ASSERT_TRUE(WriteFileAtomically(std::getenv(ChildResult), TreeText()));
-  for (;;) QTest::qWait(1000);
+  std::sort(albums.begin(), albums.end(), [](const auto& a, const auto& b) { return a->Position < b->Position; });
+  std::string text;
+  for (const auto& album : albums) {
+    text += album->Title + "\n";
+    for (int i = 0; i < album->Project.Count(); ++i) {
+      const TPhoto& photo = *album->Project.Photo(i);
+      text += "  " + photo.Caption + " | " + photo.ImageFile + " | " + photo.NotesText() + "\n";
+    }
+  }
+  return text;
 }
 
-TEST_F(RecoveryTest, KilledOrganizerLeavesAJournalThatRestoresTheTree)
-{
-  WriteCollection();
-  const auto before = AlbumFiles();
-  const std::string result = Base() + "tree.txt";
-  // The child's own test folders go below ours, as it never gets to remove them.
-  fs::create_directory(Base() + "tmp");
-  std::vector<std::string> environment{std::string(ChildBase) + "=" + Base(),
-                                       std::string(ChildResult) + "=" + result, "TMPDIR=" + Base() + "tmp"};
-  for (char** variable = environ; *variable; ++variable)
-    if (!std::string_view(*variable).starts_with("TMPDIR=")) environment.emplace_back(*variable);
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  const char* argv[] = {"test_organizer", "--gtest_filter=RecoveryTest.ChildChangesAlbumsUntilKilled", nullptr};
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
-    ::execve("/proc/self/exe", const_cast<char**>(argv), envp.data());
-    ::_exit(127);
+// The real pvdesk of this build, on an X server of its own, used through the keyboard.
+class KilledOrganizerTest : public RecoveryTest {
+protected:
+  void SetUp() override
+  {
+    ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    WriteCollection();
   }
-  for (int waited = 0; !fs::exists(result) && waited < 60000; waited += 50)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(fs::exists(result)) << "the child did not get its changes done";
-  const std::string changed = FileBytes(result);
-  const std::string journal = FileBytes(Journal());
-  EXPECT_EQ(AlbumFiles(), before);
 
-  // Yes: the tree as it was at the kill, still unsaved.
-  Start(QMessageBox::Yes);
-  EXPECT_EQ(Asked, (std::vector<std::string>{"Unsaved Albums"}));
-  EXPECT_TRUE(AskedTexts.at(0).starts_with("Restore the unsaved changes of ")) << AskedTexts.at(0);
-  EXPECT_EQ(TreeText(), changed);
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"Winter", "Summer by the sea", "New Album"}));
-  EXPECT_TRUE(Form->isWindowModified());
+  void StartPvdesk()
+  {
+    Pvdesk = std::make_unique<TChildProcess>(std::vector<std::string>{PV_BIN_DIR "/pvdesk"}, X.Environment(),
+                                             Base() + "pvdesk.log");
+    ASSERT_TRUE(Pvdesk->Started());
+  }
+  unsigned long Window(const std::string& title)
+  {
+    const unsigned long window = X.WaitForWindow(title);
+    EXPECT_NE(window, 0u) << "no window " << title << "; pvdesk said:\n" << LogText();
+    return window;
+  }
+  unsigned long MainWindow() { return Window("^Pictorvale\\*?$"); }
+  // Answers the question in window title with key; the main window takes keys once it is gone.
+  void Answer(const std::string& title, const std::string& key)
+  {
+    ASSERT_TRUE(X.Keys(Window(title), {key}));
+    ASSERT_TRUE(X.WaitUntilGone(title));
+  }
+  void AnswerAndQuit(const std::string& title, const std::string& key)
+  {
+    Answer(title, key);
+    ASSERT_TRUE(X.Keys(MainWindow(), {"ctrl+q"}));
+    ASSERT_TRUE(Pvdesk->WaitForExit()) << LogText();
+  }
+  std::string LogText() const
+  {
+    std::string text;
+    ReadWholeFile(Base() + "pvdesk.log", text);
+    return text;
+  }
+  std::string JournalText() const
+  {
+    std::string bytes;
+    if (!ReadWholeFile(Journal(), bytes)) return {};
+    std::optional<TJournal> journal = ParseJournal(bytes);
+    return journal ? AlbumsText(std::move(journal->Albums)) : std::string();
+  }
+
+  TXServer X;
+  std::unique_ptr<TChildProcess> Pvdesk;
+};
+
+TEST_F(KilledOrganizerTest, JournalOfTheKilledProgramRestoresTheTreeOrIsDeclinedTwice)
+{
+  const auto before = AlbumFiles();
+  const std::string saved = AlbumsText(LoadAlbums(AlbumDir()));
+  StartPvdesk();
+  const unsigned long window = MainWindow();
+  ASSERT_NE(window, 0u);
+  // A new album named in place; Summer renamed; its first photo removed; Winter renamed and
+  // that taken back.
+  ASSERT_TRUE(X.Keys(window, {"ctrl+n"}));
+  ASSERT_TRUE(X.Type(window, "Trip"));
+  ASSERT_TRUE(X.Keys(window, {"Return", "Home", "F2", "ctrl+a"}));
+  ASSERT_TRUE(X.Type(window, "Summer by the sea"));
+  ASSERT_TRUE(X.Keys(window, {"Return", "Home", "Right", "Down", "Delete"}));
+  Answer("^Remove Photo from Album$", "Return");
+  ASSERT_TRUE(X.Keys(MainWindow(), {"End", "Up", "F2", "ctrl+a"}));
+  ASSERT_TRUE(X.Type(window, "Skiing"));
+  ASSERT_TRUE(X.Keys(window, {"Return", "ctrl+z"}));
+  const std::string changed = "Summer by the sea\n"
+                              "  Dunes | s2.jpg | \n"
+                              "  Harbour | s3.jpg | \n"
+                              "Winter\n"
+                              "  Snow | w1.jpg | \n"
+                              "Trip\n";
+  // Within two seconds of the last change the journal holds it.
+  EXPECT_TRUE(WaitUntil([&] { return JournalText() == changed; })) << JournalText() << LogText();
+  Pvdesk->Kill(SIGKILL);
+  ASSERT_TRUE(Pvdesk->WaitForExit());
   EXPECT_EQ(AlbumFiles(), before);
-  ASSERT_TRUE(Form->SaveAlbums());
-  Form.reset();
-  CreateForm();
-  EXPECT_EQ(TreeText(), changed) << "saved as restored";
-  Form.reset();
+  const std::string journal = FileBytes(Journal());
+
+  // Yes: the tree as it was at the kill, still unsaved, until Save Albums.
+  StartPvdesk();
+  Answer("^Unsaved Albums$", "alt+y");
+  ASSERT_TRUE(X.Keys(Window("^Pictorvale\\*$"), {"ctrl+s"}));
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(Journal()); }));
+  ASSERT_TRUE(X.Keys(MainWindow(), {"ctrl+q"}));
+  ASSERT_TRUE(Pvdesk->WaitForExit()) << LogText();
+  EXPECT_EQ(AlbumsText(LoadAlbums(AlbumDir())), changed);
 
   // No, twice, after the same crash: the albums as last saved, then the journal is gone.
   for (const auto& [name, bytes] : AlbumFiles()) fs::remove(AlbumDir() + name);
   for (const auto& [name, bytes] : before) ASSERT_TRUE(WriteFileAtomically(AlbumDir() + name, bytes));
   ASSERT_TRUE(WriteFileAtomically(Journal(), journal));
-  Asked.clear();
-  Start(QMessageBox::No);
-  const std::string saved = TreeText();
-  EXPECT_NE(saved, changed);
-  Close();
+  StartPvdesk();
+  AnswerAndQuit("^Unsaved Albums$", "alt+n");
   EXPECT_TRUE(fs::exists(Declined())) << "kept aside for one more start";
-  Start(QMessageBox::No);
-  EXPECT_EQ(TreeText(), saved);
-  Close();
-  EXPECT_EQ(Asked, (std::vector<std::string>{"Unsaved Albums", "Unsaved Albums"}));
+  StartPvdesk();
+  AnswerAndQuit("^Unsaved Albums$", "alt+n");
   EXPECT_FALSE(fs::exists(Journal()));
   EXPECT_FALSE(fs::exists(Declined()));
   EXPECT_EQ(AlbumFiles(), before);
-  CreateForm();
-  EXPECT_EQ(Asked.size(), 2u) << "nothing left to offer";
+
+  // A journal cut short: told, set aside, never applied.
+  const std::string cut = journal.substr(0, journal.size() / 2);
+  ASSERT_TRUE(WriteFileAtomically(Journal(), cut));
+  StartPvdesk();
+  AnswerAndQuit("^Recovery File Not Used$", "Return");
+  EXPECT_FALSE(fs::exists(Journal()));
+  EXPECT_EQ(FileBytes(Journal() + ".damaged"), cut);
+  EXPECT_EQ(AlbumFiles(), before);
+  EXPECT_EQ(AlbumsText(LoadAlbums(AlbumDir())), saved);
 }
 
 TEST_F(RecoveryTest, DamagedOrForeignJournalIsReportedAndNeverApplied)

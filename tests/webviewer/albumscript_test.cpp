@@ -59,7 +59,7 @@ TEST(AlbumScript, AlbumsInOrderWithTheirPhotos)
   EXPECT_EQ(scripts[0].Text,
             "// The albums of this disc for index.html; the photos of album N are in albums/N.js.\n"
             "var PictorvaleDisc = {\"title\":\"Holiday\",\"albums\":[\n"
-            "{\"title\":\"First\"},\n"
+            "{\"title\":\"First\",\"first\":\"sea view.jpg\"},\n"
             "{\"title\":\"Empty\"}]};\n");
   EXPECT_EQ(scripts[1].Path, "albums/1.js");
   EXPECT_EQ(scripts[1].Text,
@@ -101,7 +101,8 @@ TEST(AlbumScript, TextsAreDecodedAsStored)
     const std::string json = c.json;
     const std::vector<TAlbumScript> scripts = AlbumScripts(c.stored, {&album});
     ASSERT_EQ(scripts.size(), 2u);
-    EXPECT_NE(scripts[0].Text.find("{\"title\":" + json + ",\"albums\":[\n{\"title\":" + json + "}]};"), std::string::npos)
+    EXPECT_NE(scripts[0].Text.find("{\"title\":" + json + ",\"albums\":[\n{\"title\":" + json + ",\"first\":\"a.jpg\"}]};"),
+              std::string::npos)
         << scripts[0].Text;
     EXPECT_NE(scripts[1].Text.find("\"caption\":" + json + ",\"notes\":[" + json + "," + json + "]"), std::string::npos)
         << scripts[1].Text;

@@ -6,7 +6,8 @@ Usage: browser_bench.py --make-disc MAKE_WEBVIEWER_DISC --viewer ALBUMSCOPE [--w
 (a work folder is kept, and the discs in it are used again on the next run)
 
 Makes two discs with the test's disc maker: 250 albums of 24,940 photos (the first of 100,
-the second of 5,000), and one album of 1,000 photos whose thumbnails are 2048 x 2048 pixels.
+the second of 5,000), and one album of 1,000 photos whose thumbnails are 2048 x 2048 pixels in
+the collection (the disc carries them shrunk to the organizer's thumbnail size).
 Prints each figure beside its budget:
   first photo of the first album visible          <= 1 s  (median of 5 loads)
   first photo after switching to 5,000 photos      <= 1 s

@@ -210,7 +210,9 @@ class Viewer(Page):
             self.assertTrue(body.startswith(start) and body.endswith(end), body[:80])
             return json.loads(body[len(start):-len(end)])
         index = payload("albums.js", "var PictorvaleDisc = ", ";")
-        self.assertEqual(index, {"title": TITLE, "albums": [{"title": t} for t in ALBUMS]})
+        # Each album with its first photo, asked for while the album's own script loads.
+        self.assertEqual(index, {"title": TITLE, "albums": [dict({"title": t}, **({"first": p[0][0]} if p else {}))
+                                                            for t, p in zip(ALBUMS, PHOTOS)]})
         for number, photos in enumerate(PHOTOS, 1):
             album = payload("albums/%d.js" % number, "PictorvaleAlbum(%d, " % number, ");")
             self.assertEqual([(p["image"], p["caption"], p["notes"]) for p in album], photos)

@@ -381,7 +381,8 @@
 
   ui.image.addEventListener('load', imageLoaded);
   ui.image.addEventListener('error', function () {
-    if (!ui.image.getAttribute('src')) return;
+    // Before the album's photos are there, the photo is asked for again once they are.
+    if (!ui.image.getAttribute('src') || index < 0) return;
     holdThumbs(false);
     ui.image.hidden = true;
     var photo = photos[index];
@@ -418,9 +419,17 @@
     clearPhoto();
     setThumbCount(0);
     ui.slideshow.disabled = true;
+    // The album list names each album's first photo: it is asked for beside the album's script,
+    // not after it.
+    var first = disc.albums[a] && disc.albums[a].first;
+    if (photoIndex === 0 && typeof first === 'string') {
+      ui.image.alt = '';
+      ui.image.src = fileUrl('Images', first);
+    }
     loadAlbum(a, function (list) {
       if (albumIndex !== a) return;
       if (!list) {
+        clearPhoto();
         showMessage(ui.message, ['The photos of this album (viewer/albums/' + (a + 1) + '.js) are missing or damaged.']);
         return;
       }

@@ -6,7 +6,8 @@
 // writes OUT_FOLDER/collection and OUT_FOLDER/disc.iso. Without --big: four small albums with
 // awkward texts and names. With it: albums of the sizes in ALBUMS ("100,5000,80x248": one of
 // 100 photos, one of 5,000, 248 of 80), every photo the same small picture under its own name;
-// THUMB_EDGE gives square thumbnails of that many pixels instead of the organizer's own.
+// THUMB_EDGE gives the collection square thumbnails of that many pixels instead of the
+// organizer's own (the staging shrinks them for the disc).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
