@@ -207,10 +207,12 @@ TEST_F(GridTest, KeysMoveOpenAndRemove)
   EXPECT_EQ(Asked.back(), "Remove Photos from Album");
   EXPECT_EQ(AskedTexts.back(), "Are you certain you want to remove these 2 photos from \"Summer\"?");
   EXPECT_EQ(Captions(0), (std::vector<std::string>{"Beach", ""}));
-  for (const std::string& gone : {ImageDir() + "s3.jpg", ThumbDir() + "s3.jpg", ImageDir() + "s4.jpg"})
-    EXPECT_FALSE(fs::exists(gone)) << gone;
-  EXPECT_TRUE(fs::exists(ImageDir() + "s1.jpg"));
   EXPECT_EQ(Tree().Selected(), Photo(0, 1));
+  // It is one step of the album history.
+  Form->A_Undo->trigger();
+  EXPECT_EQ(Captions(0), (std::vector<std::string>{"Beach", "", "Harbour", "Dunes"}));
+  Form->A_Redo->trigger();
+  EXPECT_EQ(Captions(0), (std::vector<std::string>{"Beach", ""}));
 
   // Enter shows the current photo in the editor, in the grid's place.
   Grid().setCurrentIndex(Model().index(0));
@@ -221,6 +223,13 @@ TEST_F(GridTest, KeysMoveOpenAndRemove)
   // A click on the album leaves the photo for the grid again.
   Click(Album(0));
   EXPECT_TRUE(GridShown());
+
+  // The removed photos' files go once the saved albums and no undo can need them.
+  ASSERT_TRUE(Form->SaveAlbums());
+  ASSERT_TRUE(Form->close());
+  for (const std::string& gone : {ImageDir() + "s3.jpg", ThumbDir() + "s3.jpg", ImageDir() + "s4.jpg"})
+    EXPECT_FALSE(fs::exists(gone)) << gone;
+  EXPECT_TRUE(fs::exists(ImageDir() + "s1.jpg"));
 }
 
 TEST_F(GridTest, DropOnTheTreeAndTheMenuMoveOrCopy)
