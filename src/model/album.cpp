@@ -50,11 +50,16 @@ bool TAlbum::LoadHead(TByteReader& in)
 
 bool TAlbum::LoadHeadFromFile(const std::string& path)
 {
+  // The head is a few short texts: the start of the file holds it, unless its texts are long.
+  constexpr std::size_t start = 4096;
   Clear(true);
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
+  if (!ReadFileStart(path, start, bytes)) return false;
   TByteReader in(bytes);
-  return LoadHead(in);
+  if (LoadHead(in)) return true;
+  if (bytes.size() < start || !ReadWholeFile(path, bytes)) return false;
+  TByteReader whole(bytes);
+  return LoadHead(whole);
 }
 
 void TAlbum::SaveToStream(TByteWriter& out) const

@@ -236,8 +236,15 @@ TEST(LoadAlbums, WithoutPhotosReadsOnlyTheHeads)
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(dir.File("P1.alb"), bytes));
   dir.Write("cut.alb", bytes.substr(0, 6));
+  // A head longer than the start of a file that is read first.
+  TAlbum longTitle;
+  longTitle.Title = std::string(10000, 'x');
+  longTitle.Position = 3;
+  ASSERT_TRUE(longTitle.SaveToFile(dir.File("long.alb")));
   const TAlbumList albums = LoadAlbums(dir.Path(), false);
-  ASSERT_EQ(albums.size(), 3u);
+  ASSERT_EQ(albums.size(), 4u);
+  EXPECT_EQ(albums[3]->Title, longTitle.Title);
+  EXPECT_EQ(albums[3]->Position, 3);
   EXPECT_EQ(albums[0]->FileName, "cut.alb");
   EXPECT_EQ(albums[1]->Title, "P1");
   EXPECT_EQ(albums[1]->FileName, "P1.alb");
