@@ -125,7 +125,7 @@ QVariant TPhotoGridModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags TPhotoGridModel::flags(const QModelIndex& index) const
 {
-  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled;
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
 }
 
 QPixmap TPhotoGridModel::Thumbnail(const TTreeNode* photo) const

@@ -20,22 +20,22 @@ void TMainForm::CreateGrid()
 {
   FGridModel = new TPhotoGridModel(FAlbumTree, this);
   FPhotoGrid = new TPhotoGrid(FGridModel);
-  SetHint(FPhotoGrid, "Photos of the album|Enter shows a photo, Delete removes, a drag reorders or goes to an album");
+  SetHint(FPhotoGrid, "Photos of the album|Enter shows a photo, Delete removes");
 
   FGridMenu = new QMenu(this);
   GridShow = FGridMenu->addAction("&Show Full Image");
   SetHint(GridShow, "Display Image|Show full-size image");
   GridRemove = FGridMenu->addAction("&Remove");
-  SetHint(GridRemove, "Remove photos|Remove the selected photos from the album");
+  SetHint(GridRemove, "Remove photos|Remove the selected photos");
   // Delete removes the grid's selected photos while the grid has the focus.
   GridRemove->setShortcuts(QKeySequence::keyBindings(QKeySequence::Delete));
   GridRemove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   FPhotoGrid->addAction(GridRemove);
   FGridMenu->addSeparator();
   GridMove = FGridMenu->addAction("&Move to Album...");
-  SetHint(GridMove, "Move photos|Move the selected photos to another album");
+  SetHint(GridMove, "Move photos|Move the photos to another album");
   GridCopy = FGridMenu->addAction("&Copy to Album...");
-  SetHint(GridCopy, "Copy photos|Copy the selected photos to another album");
+  SetHint(GridCopy, "Copy photos|Copy the photos to another album");
   connect(GridShow, &QAction::triggered, this, [this] {
     const std::vector<TTreeNode*> photos = FPhotoGrid->SelectedPhotos();
     if (!photos.empty()) GridOpen(photos.front());
