@@ -162,7 +162,12 @@ void BM_AddThreeHundredPhotos(benchmark::State& state)
     form.AddPhotoFiles({camera}, album, false);
     state.PauseTiming();
     maxStall = std::max(maxStall, double(sinceTick.elapsed()));
-    if (album->childCount() != 300) state.SkipWithError("not every photo came in");
+    if (album->PhotoCount() != 300) state.SkipWithError("not every photo came in");
+    // The next run brings the same files again: these photos leave, or they would be duplicates.
+    album->Populate();
+    std::vector<TTreeNode*> photos;
+    for (int i = 0; i < album->childCount(); ++i) photos.push_back(album->Child(i));
+    form.RemovePhotos(photos, true);
     for (const std::string& dir : {form.ImageDir(), form.ThumbDir()})
       for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
     state.ResumeTiming();

@@ -1,7 +1,8 @@
 // Start-up of the organizer over a collection: the time from creating the main window to its
 // album tree filled and shown (offscreen, first activation included), and the peak resident
 // memory then. Each run is a fresh process, so memory and caches of one run do not help the next.
-// Budget for 1,000 albums x 100 photos: window within 1 s, at most 300 MB resident.
+// Budget for 1,000 albums x 100 photos: window within 1 s and within 1.5 times the time of 10 x 10
+// (an album's photos are read when it is first opened), at most 300 MB resident.
 #include <QApplication>
 #include <QTemporaryDir>
 

@@ -15,6 +15,7 @@ shot() {
   echo "docs/$1"
 }
 shot pvdesk.png test_organizer ScreenshotTest.MainWindowShowsAlbumsAndAPhoto
+shot grid.png test_organizer ScreenshotTest.GridShowsTheAlbumsThumbnails
 shot batchprogress.png test_organizer ScreenshotTest.BatchProgressShowsTheCountTheFileInHandAndCancel
 shot albumscope.png test_viewer ScreenshotTest.ViewerShowsAnAlbumOfADisc
 shot cdwindow.png test_cdcreate CDForm.BarFollowsTheWriteAsItGoes

@@ -30,6 +30,8 @@ public:
   bool LoadFromFile(const std::string& path);
   bool LoadFromStream(TByteReader& in);
   bool LoadFromBytes(std::string_view record);
+  // Reads only what comes before the photos: the title, the names and the position.
+  bool LoadHeadFromFile(const std::string& path);
 
   // Replaces the file atomically; false (old file untouched) when it cannot be written.
   bool SaveToFile(const std::string& path) const;
@@ -37,11 +39,15 @@ public:
   std::string ToBytes() const;
 
   uint32_t Sectors() const { return Project.Sectors() + 2; }
+
+private:
+  bool LoadHead(TByteReader& in);
 };
 
 using TAlbumList = std::vector<std::unique_ptr<TAlbum>>;
 
-// Every album file of folder, sorted by Position; empty when the folder holds none.
-TAlbumList LoadAlbums(const std::string& folder);
+// Every album file of folder, sorted by Position; empty when the folder holds none. Without
+// photos only the heads are read (LoadHeadFromFile).
+TAlbumList LoadAlbums(const std::string& folder, bool photos = true);
 
 } // namespace pv

@@ -10,6 +10,7 @@
 
 #include "organizer/albumtree.h"
 #include "organizer/mainform.h"
+#include "organizer/photogrid.h"
 #include "organizer/quietfiles.h"
 #include "platform/files.h"
 #include "widgets/storedtext.h"
@@ -182,7 +183,7 @@ void TMainForm::CreateHistories()
   // Undo acts on what the user works on: the tree's albums or the editor's picture.
   const auto albums = [this] { FHistories.setActiveStack(&FAlbumEdits); };
   connect(qApp, &QApplication::focusChanged, this, [this, albums](QWidget*, QWidget* now) {
-    if (now && AlbumPanel->isAncestorOf(now)) albums();
+    if (now && (AlbumPanel->isAncestorOf(now) || now == FPhotoGrid || FPhotoGrid->isAncestorOf(now))) albums();
   });
   connect(FAlbumTree, &TAlbumTree::LeftClicked, this, albums);
   connect(FAlbumTree, &TAlbumTree::RightReleased, this, albums);
@@ -264,6 +265,7 @@ std::vector<TTreeNode*> TMainForm::InsertPhotos(TTreeNode* album, TTreeNode* bef
                                                 std::vector<std::unique_ptr<TPhoto>> photos, const QString& name,
                                                 int batch)
 {
+  album->Populate();
   auto* step = new TAlbumCommand(*this, name);
   step->Batch = batch;
   std::vector<TTreeNode*> nodes;
@@ -293,6 +295,7 @@ void TMainForm::MovePhotos(const std::vector<TTreeNode*>& photos, TTreeNode* alb
 {
   const int count = static_cast<int>(photos.size());
   auto* step = new TAlbumCommand(*this, count == 1 ? QString("Move Photo") : QString("Move %1 Photos").arg(count));
+  album->Populate();
   const int index = InsertIndex(album, *FAlbumTree, photos, before);
   for (int i = 0; i < count; ++i) step->Moves.push_back({photos[i], PlaceOf(photos[i]), {album, index + i}});
   PushAlbumStep(step);

@@ -6,32 +6,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
+
+#include "organizer/captiondelegate.h"
 
 namespace pv {
-
-namespace {
-
-// A photo without a caption shows its file name, greyed, rather than a blank row.
-class TNodeDelegate : public QStyledItemDelegate {
-public:
-  explicit TNodeDelegate(TAlbumTree* tree) : QStyledItemDelegate(tree), FTree(tree) {}
-
-protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-  {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const TTreeNode* node = FTree->NodeOf(index);
-    if (!option->text.isEmpty() || !node || !node->IsPhoto()) return;
-    option->text = QString::fromStdString(node->Photo()->ImageFile);
-    option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
-  }
-
-private:
-  TAlbumTree* FTree;
-};
-
-} // namespace
 
 TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -51,7 +29,8 @@ TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
   setStyleSheet("QTreeWidget { background: white; }");
-  setItemDelegate(new TNodeDelegate(this));
+  setItemDelegate(new TCaptionDelegate(this, [this](const QModelIndex& index) { return NodeOf(index); }));
+  connect(this, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* node) { static_cast<TTreeNode*>(node)->Populate(); });
 }
 
 void TAlbumTree::Select(QTreeWidgetItem* node)
@@ -64,6 +43,7 @@ TTreeNode* TAlbumTree::LastNode() const
 {
   if (AlbumCount() == 0) return nullptr;
   TTreeNode* album = AlbumAt(AlbumCount() - 1);
+  album->Populate();
   return album->childCount() > 0 ? album->Child(album->childCount() - 1) : album;
 }
 
@@ -109,7 +89,7 @@ void TAlbumTree::startDrag(Qt::DropActions)
 
 bool TAlbumTree::Accepts(QDropEvent* event) const
 {
-  if (event->mimeData()->hasFormat(NodeMimeType)) return true;
+  if (event->mimeData()->hasFormat(NodeMimeType) || event->mimeData()->hasFormat(PhotosMimeType)) return true;
   return event->mimeData()->hasFormat(ImageMimeType) && AcceptsImageAt &&
          AcceptsImageAt(NodeAt(event->position().toPoint()));
 }
@@ -138,7 +118,9 @@ void TAlbumTree::dropEvent(QDropEvent* event)
   TTreeNode* target = NodeAt(pos);
   if (!target) target = LastNode();
   if (node) emit NodeDropped(target, pos);
-  else if (target) emit ImageDropped(target, pos);
+  else if (!target) return;
+  else if (event->mimeData()->hasFormat(PhotosMimeType)) emit PhotosDropped(target, pos);
+  else emit ImageDropped(target, pos);
 }
 
 } // namespace pv

@@ -11,6 +11,8 @@ namespace pv {
 
 // Mime type of a node dragged within the tree; the dragged node is the selected one.
 inline constexpr const char* NodeMimeType = "application/x-pictorvale-node";
+// Mime type of the photos dragged from the grid; they are the grid's selected ones.
+inline constexpr const char* PhotosMimeType = "application/x-pictorvale-photos";
 // Mime type of the editor's image dragged from the image view.
 inline constexpr const char* ImageMimeType = "application/x-pictorvale-image";
 
@@ -25,6 +27,7 @@ public:
   void Select(QTreeWidgetItem* node);
   TTreeNode* NodeAt(const QPoint& viewportPos) const { return static_cast<TTreeNode*>(itemAt(viewportPos)); }
   TTreeNode* NodeOf(const QModelIndex& index) const { return static_cast<TTreeNode*>(itemFromIndex(index)); }
+  QModelIndex IndexOf(const TTreeNode* node) const { return indexFromItem(node); }
   // The last node in tree order: the last photo of the last album, or that album when it is empty.
   TTreeNode* LastNode() const;
 
@@ -43,6 +46,8 @@ signals:
   void NodeDropped(TTreeNode* target, const QPoint& viewportPos);
   // The editor's image dropped; target is the node under the mouse or else the last node.
   void ImageDropped(TTreeNode* target, const QPoint& viewportPos);
+  // The grid's selected photos dropped; target as for ImageDropped.
+  void PhotosDropped(TTreeNode* target, const QPoint& viewportPos);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

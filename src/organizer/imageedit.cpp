@@ -20,6 +20,7 @@
 #include "imaging/thumbfile.h"
 #include "imaging/tonetable.h"
 #include "organizer/albumtree.h"
+#include "organizer/gridmodel.h"
 #include "widgets/busycursor.h"
 #include "organizer/mainform.h"
 #include "organizer/sizetext.h"
@@ -299,11 +300,12 @@ void TMainForm::ApplyCropping()
 
 void TMainForm::UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize)
 {
+  FGridModel->ForgetThumbnail(imageFile);
   // Every photo sharing the file shares its sizes; the album files carry them too.
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
     TTreeNode* album = FAlbumTree->AlbumAt(i);
-    for (int j = 0; j < album->childCount(); ++j) {
-      TPhoto& photo = *album->Child(j)->Photo();
+    for (int j = 0; j < album->PhotoCount(); ++j) {
+      TPhoto& photo = *album->PhotoAt(j);
       if (photo.ImageFile != imageFile) continue;
       photo.ImageSize = imageSize;
       photo.ThumbSize = thumbSize;

@@ -163,11 +163,14 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
   RunAside([&] { found = CollectPhotoFiles(LocalPaths(paths), subfolders, refused); });
 
   // Every question is asked before the work starts, so the batch then runs on its own.
-  std::map<std::string, TTreeNode*> used;
+  // Each image name with its photo and album.
+  std::map<std::string, std::pair<const TPhoto*, TTreeNode*>> used;
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
     TTreeNode* node = FAlbumTree->AlbumAt(i);
-    for (int j = 0; j < node->childCount(); ++j)
-      used.emplace(ImageNameKey(node->Child(j)->Photo()->ImageFile), node->Child(j));
+    for (int j = 0; j < node->PhotoCount(); ++j) {
+      const TPhoto* photo = node->PhotoAt(j);
+      used.emplace(ImageNameKey(photo->ImageFile), std::pair(photo, node));
+    }
   }
   std::optional<bool> answerForAll;
   std::set<std::string> planned;
@@ -179,7 +182,7 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
       bool duplicate = answerForAll.value_or(false);
       if (!answerForAll) {
         try {
-          TUsedImageForm form(this, FImageDir, hit->second->AlbumNode()->text(0), *hit->second->Photo(), true);
+          TUsedImageForm form(this, FImageDir, hit->second.second->text(0), *hit->second.first, true);
           const int answer = form.exec();
           duplicate = answer == QDialogButtonBox::Yes || answer == QDialogButtonBox::YesToAll;
           if (answer == QDialogButtonBox::YesToAll || answer == QDialogButtonBox::NoToAll) answerForAll = duplicate;

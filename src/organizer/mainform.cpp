@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -32,6 +33,8 @@
 #include "organizer/anglebox.h"
 #include "widgets/busycursor.h"
 #include "organizer/filedrop.h"
+#include "organizer/gridmodel.h"
+#include "organizer/photogrid.h"
 #include "organizer/imagematch.h"
 #include "organizer/quietfiles.h"
 #include "organizer/scansources.h"
@@ -87,19 +90,6 @@ QAction* AddItemFor(QMenu* menu, QAction* action, const QString& caption)
   QObject::connect(action, &QAction::toggled, item, follow);
   follow();
   return item;
-}
-
-// An album node with a node per photo; the photos move from the album's list into the nodes.
-TTreeNode* MakeAlbumNode(std::unique_ptr<TAlbum> album)
-{
-  TProject& photos = album->Project;
-  auto* node = new TTreeNode(std::move(album));
-  QList<QTreeWidgetItem*> children;
-  children.reserve(photos.Count());
-  for (int i = 0; i < photos.Count(); ++i) children << new TTreeNode(std::unique_ptr<TPhoto>(photos.Photo(i)));
-  photos.Clear(false);
-  node->addChildren(children);
-  return node;
 }
 
 } // namespace
@@ -326,7 +316,11 @@ void TMainForm::CreateLayout()
   Splitter1->setOpaqueResize(true);
   Splitter1->setChildrenCollapsible(false);
   Splitter1->addWidget(AlbumPanel);
-  Splitter1->addWidget(FImgView);
+  CreateGrid();
+  FRightPane = new QStackedWidget;
+  FRightPane->addWidget(FImgView);
+  FRightPane->addWidget(FPhotoGrid);
+  Splitter1->addWidget(FRightPane);
   Splitter1->setStretchFactor(1, 1);
   setCentralWidget(Splitter1);
 
@@ -531,6 +525,7 @@ void TMainForm::UpdateActions()
   A_SaveAlbums->setEnabled(FActivated && hasNodes);
   A_CreateCD->setEnabled(FActivated && hasNodes);
   FilePrefs->setEnabled(FActivated);
+  UpdateRightPane();
 }
 
 // The CD window loads the albums from their files, so unsaved changes go to disk first.
@@ -604,15 +599,18 @@ void TMainForm::ShowError(const std::exception& error)
 void TMainForm::LoadAlbumTree()
 {
   TBusyCursor busy;
-  ShowAlbums(LoadAlbums(FAlbumDir));
+  // The photos are read from the album files when first needed.
+  ShowAlbums(LoadAlbums(FAlbumDir, false), true);
 }
 
-void TMainForm::ShowAlbums(TAlbumList albums)
+void TMainForm::ShowAlbums(TAlbumList albums, bool unread)
 {
-  // Nodes are filled before they join the tree, which then takes them all in one insertion
-  // instead of one per photo.
+  // The tree takes all albums in one insertion; their photos wait until they are needed.
   QList<QTreeWidgetItem*> nodes;
-  for (auto& album : albums) nodes << MakeAlbumNode(std::move(album));
+  for (auto& album : albums) {
+    const std::string file = unread ? JoinLocalName(FAlbumDir, album->FileName) : std::string();
+    nodes << new TTreeNode(std::move(album), file);
+  }
   FAlbumTree->addTopLevelItems(nodes);
   UpdateActions();
 }
@@ -627,13 +625,20 @@ bool TMainForm::SaveAlbums()
       TTreeNode* node = FAlbumTree->AlbumAt(i);
       TAlbum& album = *node->Album();
       album.Position = i;
+      // An album whose file can no longer be read is not written over with no photos.
+      if (!node->ReadPhotos()) {
+        failed << StoredQText(album.Title);
+        continue;
+      }
+      // An album whose photos have nodes gets copies of them for the writing only.
+      const bool copied = node->childCount() > 0;
       for (int j = 0; j < node->childCount(); ++j) album.AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));
       // The file name came from the folder listing or was made here: it is used as it is, and
       // no two albums may ever share one file.
       const std::string path = JoinLocalName(FAlbumDir, album.FileName);
       if (path.empty() || !written.insert(path).second || !album.SaveToFile(path)) failed << StoredQText(album.Title);
       // The list keeps the name it was read with.
-      album.Project.Clear(true);
+      if (copied) album.Project.Clear(true);
     }
   }
   if (!failed.isEmpty()) {
@@ -663,6 +668,7 @@ void TMainForm::UseStorageFolders(const std::string& base)
   FJournalFile = WithSeparator(base) + "Albums.recovery";
   FImageDir = folders.ImageDir;
   FThumbDir = folders.ThumbDir;
+  FGridModel->SetThumbDir(FThumbDir);
 }
 
 // --- Album tree -----------------------------------------------------------------------------
@@ -688,6 +694,8 @@ bool TMainForm::ShowSelection(bool report)
   FStatusPanels[1]->clear();
   FStatusPanels[2]->clear();
   TTreeNode* node = FAlbumTree->Selected();
+  FPhotoGrid->ShowAlbum(node ? node->AlbumNode() : nullptr, node && node->IsPhoto() ? node : nullptr);
+  UpdateRightPane();
   if (!node) return true;
   uint32_t size = 0;
   if (node->IsPhoto()) {
@@ -746,8 +754,8 @@ uint32_t TMainForm::AlbumBytes() const
   if (!node) return 0;
   TTreeNode* album = node->AlbumNode();
   uint32_t bytes = 0;
-  for (int i = 0; i < album->childCount(); ++i) {
-    const TPhoto& photo = *album->Child(i)->Photo();
+  for (int i = 0; i < album->PhotoCount(); ++i) {
+    const TPhoto& photo = *album->PhotoAt(i);
     bytes += photo.ImageSize + photo.ThumbSize;
   }
   return bytes;
@@ -764,8 +772,11 @@ TTreeNode* TMainForm::FindPhotoByFile(const std::string& path) const
 {
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
     TTreeNode* album = FAlbumTree->AlbumAt(i);
-    for (int j = 0; j < album->childCount(); ++j)
-      if (SameImageName(path, album->Child(j)->Photo()->ImageFile)) return album->Child(j);
+    for (int j = 0; j < album->PhotoCount(); ++j) {
+      if (!SameImageName(path, album->PhotoAt(j)->ImageFile)) continue;
+      album->Populate();
+      return album->Child(j);
+    }
   }
   return nullptr;
 }
@@ -946,8 +957,8 @@ void TMainForm::TreeDeleteClick()
   TDelAlbumForm form(this, node->text(0));
   if (form.exec() != QDialog::Accepted) return;
   FAlbumTree->setUpdatesEnabled(false);
-  for (int i = 0; i < node->childCount(); ++i) {
-    const std::string& imageFile = node->Child(i)->Photo()->ImageFile;
+  for (int i = 0; i < node->PhotoCount(); ++i) {
+    const std::string& imageFile = node->PhotoAt(i)->ImageFile;
     if (form.cxDeleteFile->isChecked()) RemoveFile(JoinStoredName(FImageDir, imageFile));
     RemoveFile(JoinStoredName(FThumbDir, imageFile));
   }
@@ -957,7 +968,8 @@ void TMainForm::TreeDeleteClick()
   const std::string albumFile = JoinLocalName(FAlbumDir, node->Album()->FileName);
   // Its file is gone at once, so no step may bring it back; the steps point at its nodes.
   ForgetAlbumEdits();
-  delete node;
+  // Out of the tree first: the tree may measure its rows while a node is being destroyed.
+  delete FAlbumTree->takeTopLevelItem(index);
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
   if (FAlbumTree->Selected()) FAlbumTreeClick();
@@ -970,10 +982,10 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
   FDropNode = target;
   if (!FDragNode || !FDropNode) return;
   if (FDragNode->IsPhoto()) {
-    QTreeWidgetItem* album = FDragNode->parent();
-    if (FDropNode->IsPhoto() && FDropNode->parent() == album) {
+    TTreeNode* album = FDragNode->AlbumNode();
+    if (FDropNode->IsPhoto() && FDropNode->AlbumNode() == album) {
       TTreeNode* node = FDragNode;
-      MovePhotos({node}, static_cast<TTreeNode*>(album), FDropNode);
+      MovePhotos({node}, album, FDropNode);
       FAlbumTree->Select(node);
       FAlbumTreeClick();
     } else {
@@ -990,11 +1002,13 @@ void TMainForm::FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos)
 
 void TMainForm::PhotoMoveClick(bool move)
 {
-  if (!FDragNode || !FDropNode || !FDragNode->IsPhoto()) return;
+  std::vector<TTreeNode*> photos = FDragPhotos;
+  if (photos.empty() && FDragNode && FDragNode->IsPhoto()) photos.push_back(FDragNode);
+  if (photos.empty() || !FDropNode) return;
   TTreeNode* target = FDropNode;
   TTreeNode* before = target->IsPhoto() ? target : nullptr;
-  if (move) MovePhotos({FDragNode}, target->AlbumNode(), before);
-  else CopyPhotos({FDragNode}, target->AlbumNode(), before);
+  if (move) MovePhotos(photos, target->AlbumNode(), before);
+  else CopyPhotos(photos, target->AlbumNode(), before);
   FAlbumTree->Select(target);
   ForgetDragNodes();
   FAlbumTreeClick();
@@ -1004,6 +1018,7 @@ void TMainForm::ForgetDragNodes()
 {
   FDragNode = nullptr;
   FDropNode = nullptr;
+  FDragPhotos.clear();
 }
 
 } // namespace pv

@@ -32,6 +32,7 @@ class QMouseEvent;
 class QSplitter;
 class QShortcut;
 class QSpinBox;
+class QStackedWidget;
 class QToolBar;
 
 namespace pv {
@@ -43,6 +44,8 @@ class TEditCommand;
 class TAlbum;
 class TAlbumTree;
 class TPhoto;
+class TPhotoGrid;
+class TPhotoGridModel;
 class TFileDropTarget;
 class TImageView;
 class TPictureBox;
@@ -91,6 +94,10 @@ public:
   void ShowFullImage();
   void TreeDeleteClick();
   void PhotoMoveClick(bool move);
+  // The grid's commands on its selected photos.
+  void GridRemoveClick();
+  // Moves or copies them to the end of an album chosen in the album chooser.
+  void GridToAlbumClick(bool move);
   void tbDiscardClick();
   // "Discard Image": asks first when the image has edits not saved.
   void A_DiscardExecute();
@@ -189,7 +196,12 @@ public:
   TAlbumTree* FAlbumTree;
   TPictureBox* FThumbView;
   QSplitter* Splitter1;
+  // The right-hand pane: the editor while it holds an image, else the grid of the album
+  // selected in the tree.
+  QStackedWidget* FRightPane;
   TImageView* FImgView = nullptr;
+  TPhotoGridModel* FGridModel;
+  TPhotoGrid* FPhotoGrid;
   std::array<QLabel*, 4> FStatusPanels;
 
   // Menus and their own items.
@@ -206,6 +218,11 @@ public:
   QAction* TreeShowImage;
   QAction* PhotoMove;
   QAction* PhotoCopy;
+  QMenu* FGridMenu;
+  QAction* GridShow;
+  QAction* GridRemove;
+  QAction* GridMove;
+  QAction* GridCopy;
 
   // The command vocabulary; enabled states are recomputed in UpdateActions.
   QAction* A_FitWidth;
@@ -305,8 +322,15 @@ private:
   void FAlbumTreeEdited(TTreeNode* node);
   void FAlbumTreeDragDrop(TTreeNode* target, const QPoint& pos);
   void ForgetDragNodes();
-  // Fills the tree with albums whose photos are still in their lists.
-  void ShowAlbums(TAlbumList albums);
+  void CreateGrid();
+  // Shows the grid or the editor in the right-hand pane (see FRightPane).
+  void UpdateRightPane();
+  void FGridPhotosDrop(TTreeNode* target, const QPoint& pos);
+  void GridReorder(TTreeNode* before);
+  void GridOpen(TTreeNode* photo);
+  // Fills the tree with albums whose photos are in their lists, or when unread still in their
+  // files in the album folder.
+  void ShowAlbums(TAlbumList albums, bool unread = false);
 
   // Unsaved album changes: every change of the tree's albums calls AlbumsEdited, which marks the
   // title and has the journal written within a second; AlbumsSettled ends that once the albums
@@ -403,6 +427,8 @@ private:
   QPoint FPanPoint;
   TTreeNode* FDragNode = nullptr;
   TTreeNode* FDropNode = nullptr;
+  // The grid's photos a drop on the tree carries to the Move/Copy choice instead of FDragNode.
+  std::vector<TTreeNode*> FDragPhotos;
   std::unique_ptr<TDiscBurner> FBurner;
 };
 

@@ -81,8 +81,10 @@ TAlbumList TMainForm::TreeAlbums() const
 {
   TAlbumList albums;
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
-    const TTreeNode* node = FAlbumTree->AlbumAt(i);
+    TTreeNode* node = FAlbumTree->AlbumAt(i);
+    node->ReadPhotos();
     auto album = std::make_unique<TAlbum>();
+    // The copy has the photos still in the album's list; those with nodes are added.
     album->LoadFromBytes(node->Album()->ToBytes());
     album->Position = i;
     for (int j = 0; j < node->childCount(); ++j) album->AddPhoto(std::make_unique<TPhoto>(*node->Child(j)->Photo()));

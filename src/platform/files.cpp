@@ -125,8 +125,27 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
   std::ifstream in(NativePath(path), std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {  // a folder of that name opens but cannot be read
+    return false;
+  }
   return !in.bad();
+}
+
+bool ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes)
+{
+  std::ifstream in(NativePath(path), std::ios::binary);
+  if (!in) return false;
+  bytes.resize(limit);
+  try {
+    in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
+  if (in.bad()) return false;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
 }
 
 } // namespace pv

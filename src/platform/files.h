@@ -40,5 +40,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // Whole file into memory; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+// At most limit bytes from the start of the file; false when it cannot be opened or read.
+bool ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes);
 
 } // namespace pv

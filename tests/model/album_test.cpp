@@ -222,6 +222,37 @@ TEST(LoadAlbums, SortsByPositionAndSkipsFolders)
   EXPECT_EQ(albums[2]->Title, "P5");
 }
 
+TEST(LoadAlbums, WithoutPhotosReadsOnlyTheHeads)
+{
+  TTempFolder dir;
+  for (int position : {2, 1}) {
+    TAlbum album;
+    album.Position = position;
+    album.Title = "P" + std::to_string(position);
+    album.AddPhoto(std::make_unique<TPhoto>());
+    ASSERT_TRUE(album.SaveToFile(dir.File(album.Title + ".alb")));
+  }
+  // Cut off within its head: what came before the cut is kept, the position is 0.
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(dir.File("P1.alb"), bytes));
+  dir.Write("cut.alb", bytes.substr(0, 6));
+  // A head longer than the start of a file that is read first.
+  TAlbum longTitle;
+  longTitle.Title = std::string(10000, 'x');
+  longTitle.Position = 3;
+  ASSERT_TRUE(longTitle.SaveToFile(dir.File("long.alb")));
+  const TAlbumList albums = LoadAlbums(dir.Path(), false);
+  ASSERT_EQ(albums.size(), 4u);
+  EXPECT_EQ(albums[3]->Title, longTitle.Title);
+  EXPECT_EQ(albums[3]->Position, 3);
+  EXPECT_EQ(albums[0]->FileName, "cut.alb");
+  EXPECT_EQ(albums[1]->Title, "P1");
+  EXPECT_EQ(albums[1]->FileName, "P1.alb");
+  EXPECT_EQ(albums[2]->Title, "P2");
+  EXPECT_EQ(albums[2]->Position, 2);
+  for (const auto& album : albums) EXPECT_EQ(album->Project.Count(), 0);
+}
+
 TEST(AlbumFile, WindowsAlbumShowsItsCodePageTextsAndSavesBackByteIdentical)
 {
   std::string original;

@@ -110,7 +110,7 @@ protected:
   {
     std::set<std::string> names{"s1.jpg"};
     for (int a = 0; a < Tree().AlbumCount(); ++a)
-      for (int i = 0; i < Album(a)->childCount(); ++i) names.insert(Photo(a, i)->Photo()->ImageFile);
+      for (int i = 0; i < Album(a)->PhotoCount(); ++i) names.insert(Photo(a, i)->Photo()->ImageFile);
     return names;
   }
 
@@ -178,13 +178,13 @@ TEST_F(BatchIntakeTest, FolderComesInInTheOrderTakenThroughTheRulesOfOneFile)
                                              "Photos Not Added"}));
   EXPECT_EQ(Captions(1), (std::vector<std::string>{"flower", "early", "late", "s1", "S1"}));
   std::vector<std::string> images;
-  for (int i = 0; i < Album(1)->childCount(); ++i) images.push_back(Photo(1, i)->Photo()->ImageFile);
+  for (int i = 0; i < Album(1)->PhotoCount(); ++i) images.push_back(Photo(1, i)->Photo()->ImageFile);
   EXPECT_EQ(images, (std::vector<std::string>{GeneratedName(0), "early.JPG", "late.jpg", GeneratedName(1),
                                               GeneratedName(2)}));
   EXPECT_EQ(ImageKindOf(ImageDir() + GeneratedName(0)), ikJpeg) << "the PNG came in as a JPEG";
   EXPECT_EQ(FileBytes(ImageDir() + "late.jpg"), FileBytes(late)) << "a JPEG is copied as it is";
   EXPECT_EQ(FileBytes(ImageDir() + GeneratedName(1)), FileBytes(dup));
-  for (int i = 0; i < Album(1)->childCount(); ++i) {
+  for (int i = 0; i < Album(1)->PhotoCount(); ++i) {
     const TPhoto& photo = *Photo(1, i)->Photo();
     EXPECT_EQ(photo.ImageSize, fs::file_size(ImageDir() + photo.ImageFile));
     EXPECT_EQ(photo.ThumbSize, fs::file_size(ThumbDir() + photo.ImageFile));
@@ -194,7 +194,7 @@ TEST_F(BatchIntakeTest, FolderComesInInTheOrderTakenThroughTheRulesOfOneFile)
   EXPECT_EQ(Names(ThumbDir()), AlbumImages());
   ASSERT_EQ(AskedTexts.size(), 1u);
   EXPECT_NE(AskedTexts[0].find("1 of the files could not be added to \"Winter\""), std::string::npos);
-  EXPECT_EQ(Album(0)->childCount(), 1);
+  EXPECT_EQ(Album(0)->PhotoCount(), 1);
   EXPECT_TRUE(Album(1)->isExpanded());
   EXPECT_TRUE(Form->AlbumsChanged());
   EXPECT_TRUE(Form->WorkImage().Empty()) << "the editor is not involved";
@@ -243,7 +243,7 @@ TEST_F(BatchIntakeTest, CancelKeepsWhatIsInAndNoHalfCopiedFile)
   });
   EXPECT_TRUE(DragFiles(Form->FImgView->viewport(), {Outside("many")}, Form->FImgView->viewport()->rect().center()))
       << "a folder may be dropped";
-  const int kept = Album(1)->childCount();
+  const int kept = Album(1)->PhotoCount();
   EXPECT_GE(kept, 2);
   EXPECT_LT(kept, count);
   EXPECT_EQ(Names(ImageDir()), AlbumImages());

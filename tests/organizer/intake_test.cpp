@@ -199,7 +199,7 @@ TEST_F(IntakeTest, CancelledPropertiesAddNothing)
   const std::string path = Outside("cancel.jpg");
   AnswerPhotoForm("", false);
   EXPECT_TRUE(DragFiles(Tree().viewport(), {path}, NodeCentre(Album(1))));
-  EXPECT_EQ(Album(1)->childCount(), 0);
+  EXPECT_EQ(Album(1)->PhotoCount(), 0);
   EXPECT_FALSE(fs::exists(ImageDir() + "cancel.jpg"));
   // The working image holds the dropped picture; the view still shows what it showed.
   EXPECT_EQ(Form->WorkImage().Width(), 200);
@@ -219,7 +219,7 @@ TEST_F(IntakeTest, ChangedImageStaysChangedWhenItsPropertiesAreCancelled)
   });
   Form->A_SaveImage->trigger();
   EXPECT_EQ(Asked, std::vector<std::string>{"Photo Properties"});
-  EXPECT_EQ(Album(0)->childCount() + Album(1)->childCount(), 1);
+  EXPECT_EQ(Album(0)->PhotoCount() + Album(1)->PhotoCount(), 1);
   EXPECT_TRUE(Form->ImageChanged()) << "the edit is not lost unasked at close";
   EXPECT_FALSE(Form->FImgView->Bitmap().Empty());
 }
@@ -235,7 +235,7 @@ TEST_F(IntakeTest, DroppingSeveralFilesAddsThemAllToTheAlbumUnderTheMouse)
   EXPECT_EQ(Photo(1, 0)->Photo()->ImageFile, "first.jpg");
   EXPECT_EQ(FileBytes(ImageDir() + "second.jpg"), FileBytes(second));
   EXPECT_TRUE(Album(1)->isExpanded());
-  EXPECT_EQ(Album(0)->childCount(), 1);
+  EXPECT_EQ(Album(0)->PhotoCount(), 1);
 }
 
 TEST_F(IntakeTest, OtherPhotoKindsComeInAsJpegCopiesAndTheOriginalStays)
@@ -289,7 +289,7 @@ TEST_F(IntakeTest, FileTypesAreCheckedWhileDragging)
   DragFiles(Form->FImgView->viewport(), {png}, ViewCentre());
   DragFiles(Tree().viewport(), {png}, NodeCentre(Album(1)));
   EXPECT_TRUE(Form->WorkImage().Empty());
-  EXPECT_EQ(Album(1)->childCount(), 0);
+  EXPECT_EQ(Album(1)->PhotoCount(), 0);
   EXPECT_TRUE(Asked.empty());
 }
 
@@ -313,7 +313,7 @@ TEST_F(IntakeTest, UsedNameDroppedOnTheTreeAsksBeforeAddingACopy)
       EXPECT_EQ(FileBytes(ImageDir() + GeneratedName(0)), FileBytes(path));
       EXPECT_FALSE(fs::exists(ImageDir() + GeneratedName(1))) << "the copy already lies in the Images folder";
     } else {
-      EXPECT_EQ(Album(1)->childCount(), 0);
+      EXPECT_EQ(Album(1)->PhotoCount(), 0);
       EXPECT_FALSE(fs::exists(ImageDir() + GeneratedName(0)));
     }
     Form.reset();

@@ -77,7 +77,7 @@ TEST_F(KeysTest, StandardKeysRunTheirCommandsAndShowInTheMenus)
   });
   Press(Standard(QKeySequence::Delete), Tree().viewport());
   EXPECT_EQ(Asked, std::vector<std::string>{"Remove Photo from Album"});
-  EXPECT_EQ(Album(0)->childCount(), 1);
+  EXPECT_EQ(Album(0)->PhotoCount(), 1);
 
   // Ctrl+Q closes the window, active again once the question is gone.
   QApplication::setActiveWindow(Form.get());

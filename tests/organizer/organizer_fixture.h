@@ -151,7 +151,12 @@ protected:
 
   TAlbumTree& Tree() const { return *Form->FAlbumTree; }
   TTreeNode* Album(int index) const { return Tree().AlbumAt(index); }
-  TTreeNode* Photo(int album, int index) const { return Album(album)->Child(index); }
+  // The photo's node, made first when its album has not needed nodes yet.
+  TTreeNode* Photo(int album, int index) const
+  {
+    Album(album)->Populate();
+    return Album(album)->Child(index);
+  }
 
   // Everything the tree shows or stores of the albums, in tree order.
   std::string TreeText() const
@@ -176,7 +181,7 @@ protected:
   std::vector<std::string> Captions(int album) const
   {
     std::vector<std::string> captions;
-    for (int i = 0; i < Album(album)->childCount(); ++i) captions.push_back(Photo(album, i)->text(0).toStdString());
+    for (int i = 0; i < Album(album)->PhotoCount(); ++i) captions.push_back(Photo(album, i)->text(0).toStdString());
     return captions;
   }
 

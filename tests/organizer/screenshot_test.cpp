@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStackedWidget>
 
 #include "organizer/batchprogress.h"
+#include "organizer/gridmodel.h"
+#include "organizer/photogrid.h"
 
 #include "organizer_fixture.h"
 
@@ -75,6 +78,40 @@ TEST_F(ScreenshotTest, MainWindowShowsAlbumsAndAPhoto)
   }
 }
 
+// The grid of an album: its thumbnails with their captions, two of them selected.
+TEST_F(ScreenshotTest, GridShowsTheAlbumsThumbnails)
+{
+  UseBase();
+  std::vector<TPhotoSpec> photos;
+  const char* captions[] = {"Beach at noon", "Harbour", "Dunes", "", "Sunset", "The pier", "Boats", "Lighthouse",
+                            "Low tide", "Shells", "Rock pools", "Evening"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "IMG_" + std::to_string(3100 + i) + ".jpg";
+    WritePhotoFiles(name, i % 5);
+    photos.push_back({name, captions[i]});
+  }
+  WriteAlbum("20260601120000.alb", "Summer by the sea", 0, photos);
+  WriteAlbum("20260601120001.alb", "Mountain walk", 1, {});
+  WriteAlbum("20260601120002.alb", "Family", 2, {});
+  CreateForm();
+  Form->resize(900, 600);
+  Click(Album(0));
+  TPhotoGridModel& model = *Form->FGridModel;
+  Form->FPhotoGrid->selectionModel()->select(QItemSelection(model.index(4), model.index(5)), QItemSelectionModel::Select);
+  // Every thumbnail in sight has arrived from the worker.
+  do {
+    Form->FPhotoGrid->viewport()->repaint();
+    QApplication::processEvents();
+  } while (model.ThumbnailsWaiting() > 0);
+
+  const QImage shot = Form->grab().toImage();
+  EXPECT_EQ(Form->FRightPane->currentWidget(), Form->FPhotoGrid);
+  EXPECT_EQ(model.rowCount(), 12);
+  if (const char* path = std::getenv("PV_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(path));
+  }
+}
+
 // The progress window of many photos dropped on an album, caught while it works.
 TEST_F(ScreenshotTest, BatchProgressShowsTheCountTheFileInHandAndCancel)
 {
@@ -106,7 +143,7 @@ TEST_F(ScreenshotTest, BatchProgressShowsTheCountTheFileInHandAndCancel)
   DragFiles(Tree().viewport(), files, Tree().visualItemRect(Album(0)).center());
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(count.endsWith(" of 24 done")) << count.toStdString();
-  EXPECT_EQ(Album(0)->childCount(), 24);
+  EXPECT_EQ(Album(0)->PhotoCount(), 24);
   if (const char* path = std::getenv("PV_SCREENSHOT")) {
     EXPECT_TRUE(shot.save(path));
   }

@@ -80,5 +80,13 @@ TEST(WriteFileAtomically, FailureKeepsTheOldFile)
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
+TEST(ReadWholeFile, AFolderOrAMissingFileIsNotRead)
+{
+  TTempFolder dir;
+  std::string bytes = "kept";
+  EXPECT_FALSE(ReadWholeFile(dir.Path(), bytes));
+  EXPECT_FALSE(ReadWholeFile(dir.Path() + "/missing", bytes));
+}
+
 } // namespace
 } // namespace pv
