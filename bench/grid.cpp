@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +17,7 @@
 #include "organizer/mainform.h"
 #include "organizer/photogrid.h"
 #include "settings/prefs.h"
+#include "private_home.h"
 
 namespace {
 
@@ -125,13 +125,9 @@ BENCHMARK(BM_GridScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The window's settings and folders go to a folder of their own, never the user's.
-  const QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  const pv::TPrivateHome home;
   QApplication app(argc, argv);
-  const std::string base = home.path().toStdString() + "/collection/";
+  const std::string base = home.Path().toStdString() + "/collection/";
   WriteCollection(base);
   TPrefs prefs;
   prefs.BaseDir = base;

@@ -24,6 +24,7 @@
 #include "organizer/mainform.h"
 #include "organizer/tonedialog.h"
 #include "widgets/imageview.h"
+#include "private_home.h"
 
 namespace {
 
@@ -207,11 +208,7 @@ BENCHMARK(BM_UndoAfterTwentyEdits)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The window's settings and folders go to a folder of its own, never the user's.
-  const QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  const pv::TPrivateHome home;
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
