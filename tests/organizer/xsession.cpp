@@ -116,9 +116,11 @@ TXServer::TXServer()
   int pipe[2];
   if (::pipe(pipe) != 0) return;
   ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
+  // No reset when the last client leaves: the test's programs come and go, and a server that
+  // resets between them may not take the next one.
   FServer = std::make_unique<TChildProcess>(
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x800x24",
-                               "-nolisten", "tcp"},
+                               "-nolisten", "tcp", "-noreset"},
       std::vector<std::string>{});
   ::close(pipe[1]);
   std::string number;
