@@ -24,3 +24,10 @@ shot cdwindow.png test_cdcreate CDForm.BarFollowsTheWriteAsItGoes
 "$build/bin/make_webviewer_disc" "$build/bin/Resources/Albumscope" "$build/webviewer-disc"
 /usr/bin/python3 tests/webviewer/browser_test.py --iso "$build/webviewer-disc/disc.iso" --screenshot "$docs/webviewer.png"
 echo docs/webviewer.png
+
+# pvdesk.exe under Wine, when `make windows-gui-test` has built it and written its collection.
+windows=$PWD/build/windows-gui
+if [ -d "$windows/windows-test/collection" ]; then
+  PV_SCREENSHOT="$docs/pvdesk-windows.png" scripts/windows-pvdesk.sh "$windows" "$windows/windows-test/collection" >/dev/null
+  echo docs/pvdesk-windows.png
+fi
