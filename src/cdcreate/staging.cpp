@@ -56,11 +56,13 @@ std::string DiscThumbnail(const std::string& thumb, const std::string& stagedFol
   TBitmap32 picture;
   TImageSize size;
   try {
-    size = LoadJpeg(thumb, picture, box);
+    // Most thumbnails are the organizer's own: their headers say so, and they are not decoded.
+    size = ReadJpegSize(thumb);
+    if (size.Width <= box.Width && size.Height <= box.Height) return thumb;
+    LoadJpeg(thumb, picture, box);
   } catch (const std::exception&) {
     return thumb;
   }
-  if (size.Width <= box.Width && size.Height <= box.Height) return thumb;
   const double scale = std::min(double(box.Width) / size.Width, double(box.Height) / size.Height);
   const int width = std::max(1, int(std::lround(size.Width * scale)));
   const int height = std::max(1, int(std::lround(size.Height * scale)));

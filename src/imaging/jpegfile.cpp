@@ -149,10 +149,8 @@ TImageSize UprightSize(const jpeg_decompress_struct& cinfo, TOrientation orienta
   return SwapsSides(orientation) ? TImageSize{height, width} : TImageSize{width, height};
 }
 
-// Reads the headers and starts decoding at the scale fitBox asks for, refusing images over
-// maxPixels before anything big is allocated. Returns false with the cause in d.Err.Message.
-bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::size_t size, TImageSize fitBox,
-           std::int64_t maxPixels)
+// Reads the headers, up to the picture data. Returns false with the cause in d.Err.Message.
+bool ReadHeader(TDecompressor& d, std::FILE* file, const unsigned char* data, std::size_t size)
 {
   jpeg_decompress_struct& cinfo = d.Info;
   if (setjmp(d.Err.Jump)) return false;
@@ -164,6 +162,17 @@ bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::si
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
   jpeg_read_header(&cinfo, TRUE);
+  return true;
+}
+
+// Reads the headers and starts decoding at the scale fitBox asks for, refusing images over
+// maxPixels before anything big is allocated. Returns false with the cause in d.Err.Message.
+bool Start(TDecompressor& d, std::FILE* file, const unsigned char* data, std::size_t size, TImageSize fitBox,
+           std::int64_t maxPixels)
+{
+  if (!ReadHeader(d, file, data, size)) return false;
+  jpeg_decompress_struct& cinfo = d.Info;
+  if (setjmp(d.Err.Jump)) return false;
 
   switch (cinfo.jpeg_color_space) {
   case JCS_GRAYSCALE:
@@ -416,6 +425,15 @@ TImageSize LoadJpeg(const std::string& fileName, TBitmap32& out, TImageSize fitB
     throw EImageError(fileName, std::strerror(errno));
   }
   return Load(fileName, file.get(), nullptr, 0, out, fitBox, maxPixels);
+}
+
+TImageSize ReadJpegSize(const std::string& fileName)
+{
+  TFilePtr file(OpenStreamForReading(fileName));
+  if (!file) throw EImageError(fileName, std::strerror(errno));
+  TDecompressor d;
+  if (!ReadHeader(d, file.get(), nullptr, 0)) throw EImageError(fileName, d.Err.Message);
+  return UprightSize(d.Info, StoredOrientation(d.Info));
 }
 
 TImageSize LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name, TBitmap32& out,

@@ -39,6 +39,9 @@ TImageSize LoadJpeg(const std::string& fileName, TBitmap32& out, TImageSize fitB
 TImageSize LoadJpegFromMemory(const void* data, std::size_t size, const std::string& name, TBitmap32& out,
                               TImageSize fitBox = {}, std::int64_t maxPixels = MaxBitmapPixels);
 
+// The full upright size of the picture, from the file's headers only.
+TImageSize ReadJpegSize(const std::string& fileName);
+
 // The eighths (1, 2, 4 or 8) at which a picture of fullSize is decoded for fitBox.
 int JpegScaleEighths(TImageSize fullSize, TImageSize fitBox);
 

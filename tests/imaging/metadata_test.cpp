@@ -78,6 +78,7 @@ TEST(Metadata, PhonePhotoIsShownUprightWithItsDateAndCamera)
   const std::string file = folder.File("phone.jpg");
   WritePhonePhoto(file);
   EXPECT_LT(Difference(LoadJpeg(file), PhoneUpright()).Mean, 3.0);
+  EXPECT_EQ(ReadJpegSize(file), (TImageSize{48, 64})) << "the headers give the upright size";
 
   const TPhotoSource source = ReadPhotoSource(file);
   EXPECT_EQ(source.Exif.Orientation, 6);
