@@ -152,6 +152,8 @@ void BM_AddThreeHundredPhotos(benchmark::State& state)
     form.A_NewAlbumExecute();
     TTreeNode* album = form.FAlbumTree->AlbumAt(form.FAlbumTree->AlbumCount() - 1);
     form.FAlbumTree->Select(album);
+    // The window redraws for the new album before the clock starts: that stall is not the batch's.
+    QApplication::processEvents();
     QElapsedTimer sinceTick;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,10 +124,18 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-  std::ifstream in(NativePath(path), std::ios::binary);
+  const fs::path native = NativePath(path);
+  std::ifstream in(native, std::ios::binary);
   if (!in) return false;
   try {
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    // In one read of the size the file has now (a camera's photo byte by byte costs as much
+    // as decoding it); whatever it has grown by since comes after.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(native, ec);
+    bytes.resize(ec ? 0 : static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in) bytes.append(std::istreambuf_iterator<char>(in), {});
   } catch (const std::ios_base::failure&) {  // a folder of that name opens but cannot be read
     return false;
   }

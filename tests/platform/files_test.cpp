@@ -88,5 +88,24 @@ TEST(ReadWholeFile, AFolderOrAMissingFileIsNotRead)
   EXPECT_FALSE(ReadWholeFile(dir.Path() + "/missing", bytes));
 }
 
+TEST(ReadWholeFile, ReadsEveryByteWhateverTheSizeSays)
+{
+  TTempFolder dir;
+  std::string big(3 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  for (const std::string& contents : {std::string(), std::string("\xff\xd8\0\x1a", 4), big}) {
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/photo.jpg", contents));
+    std::string bytes = "old";
+    ASSERT_TRUE(ReadWholeFile(dir.Path() + "/photo.jpg", bytes));
+    EXPECT_EQ(bytes, contents);
+  }
+  // A file the system gives no size for still has contents.
+  if (std::filesystem::exists("/proc/self/status")) {
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile("/proc/self/status", bytes));
+    EXPECT_NE(bytes.find("Name:"), std::string::npos);
+  }
+}
+
 } // namespace
 } // namespace pv
