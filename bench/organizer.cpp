@@ -5,7 +5,8 @@
 // (16 ms); undoing the last of twenty edits within 2 s while the history keeps one bitmap (the
 // picture its steps start from) beside the two the editor shows anyway.
 // Many photos at once: 300 JPEGs of 24 megapixels into one album, copied and with thumbnails,
-// within 15 s, and the window never stalls for more than 100 ms meanwhile (max_stall_ms).
+// within 15 s, and the window never stalls for more than 100 ms meanwhile (max_stall_ms), into a
+// new collection and into one of 1,000 albums of 100 photos (albums:1000).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSlider>
@@ -20,9 +21,11 @@
 #include <random>
 
 #include "imaging/jpegfile.h"
+#include "model/album.h"
 #include "organizer/albumtree.h"
 #include "organizer/mainform.h"
 #include "organizer/tonedialog.h"
+#include "settings/prefs.h"
 #include "widgets/imageview.h"
 #include "private_home.h"
 
@@ -142,10 +145,42 @@ QString CameraFolder()
   return folder.path();
 }
 
+// A collection of albums x photos, as album files only: the batch's duplicate check reads them.
+std::string Collection(int albums, int photos)
+{
+  static const QTemporaryDir folder;
+  const std::string base = folder.path().toStdString() + "/" + std::to_string(albums) + "x" + std::to_string(photos) + "/";
+  if (std::filesystem::exists(base)) return base;
+  std::filesystem::create_directories(base + "Albums/Thumbs");
+  std::filesystem::create_directories(base + "Images");
+  for (int a = 0; a < albums; ++a) {
+    TAlbum album;
+    album.Title = "Album " + std::to_string(a + 1);
+    album.Position = a;
+    for (int p = 0; p < photos; ++p) {
+      auto photo = std::make_unique<TPhoto>();
+      photo->ImageFile = "2025" + std::to_string(10000 + a) + "-" + std::to_string(100 + p) + ".jpg";
+      photo->Caption = "Photo " + std::to_string(p + 1) + " of " + album.Title;
+      photo->SetNotes({"Taken on the way back from the harbour, late afternoon."});
+      album.AddPhoto(std::move(photo));
+    }
+    if (!album.SaveToFile(base + "Albums/" + std::to_string(20250101000000LL + a) + ".alb")) std::abort();
+  }
+  return base;
+}
+
+// range(0): albums of 100 photos already in the collection.
 void BM_AddThreeHundredPhotos(benchmark::State& state)
 {
   const QString camera = CameraFolder();
-  TMainForm& form = Form();
+  TPrefs prefs;
+  prefs.BaseDir = Collection(int(state.range(0)), 100);
+  prefs.Save();
+  TMainForm form;
+  form.resize(1280, 900);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  while (!form.Activated()) QApplication::processEvents();
   double maxStall = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -177,7 +212,7 @@ void BM_AddThreeHundredPhotos(benchmark::State& state)
   }
   state.counters["max_stall_ms"] = maxStall;
 }
-BENCHMARK(BM_AddThreeHundredPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AddThreeHundredPhotos)->ArgName("albums")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 // Twenty edits, the last a fine rotation: undoing it does the nineteen before it again from the
 // start picture, the worst an undo costs; undoing a turn or flip just turns back.
 void BM_UndoAfterTwentyEdits(benchmark::State& state)

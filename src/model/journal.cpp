@@ -23,12 +23,18 @@ uint32_t JournalChecksum(std::string_view bytes)
 
 std::string JournalBytes(const TJournal& journal)
 {
+  std::vector<std::string> records;
+  for (const auto& album : journal.Albums) records.push_back(album->ToBytes());
+  return JournalBytes(journal.Time, journal.AlbumDir, records);
+}
+
+std::string JournalBytes(int64_t time, const std::string& albumDir, const std::vector<std::string>& records)
+{
   TByteWriter body;
-  body.WriteI64(journal.Time);
-  body.WriteString(journal.AlbumDir);
-  body.WriteI32(static_cast<int32_t>(journal.Albums.size()));
-  for (const auto& album : journal.Albums) {
-    const std::string record = album->ToBytes();
+  body.WriteI64(time);
+  body.WriteString(albumDir);
+  body.WriteI32(static_cast<int32_t>(records.size()));
+  for (const std::string& record : records) {
     body.WriteI64(static_cast<int64_t>(record.size()));
     body.WriteRaw(record);
   }

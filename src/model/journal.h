@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/album.h"
 
@@ -20,6 +21,8 @@ struct TJournal {
 // "PVRJ", version, a checksum of what follows it, the time, the folder, then every album
 // record behind a 64-bit length.
 std::string JournalBytes(const TJournal& journal);
+// The same from the albums' records, each as TAlbum::ToBytes makes it.
+std::string JournalBytes(int64_t time, const std::string& albumDir, const std::vector<std::string>& records);
 
 // The journal, or nothing when bytes are not one whole, undamaged journal of this version.
 std::optional<TJournal> ParseJournal(std::string_view bytes);

@@ -17,6 +17,9 @@ TAlbumTree::TAlbumTree(QWidget* parent) : QTreeWidget(parent)
   setColumnCount(1);
   // The column is as wide as the longest name, so a long one scrolls into view.
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Measured over the rows in sight; with the list's end in sight Qt measures up to this many
+  // more (1,000 by default, which cost 40 ms at each change with a thousand albums).
+  header()->setResizeContentsPrecision(100);
   header()->setStretchLastSection(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setIndentation(19);

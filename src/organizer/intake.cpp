@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 #include <utility>
@@ -160,16 +161,32 @@ bool TMainForm::AddPhotoFiles(const QStringList& paths, TTreeNode* album, bool s
 {
   std::vector<TRefusedFile> refused;
   std::vector<TFoundPhoto> found;
-  RunAside([&] { found = CollectPhotoFiles(LocalPaths(paths), subfolders, refused); });
 
-  // Every question is asked before the work starts, so the batch then runs on its own.
-  // Each image name with its photo and album.
+  // Every question is asked before the work starts, so the batch then runs on its own. The
+  // duplicate check needs every album's photos: those still in their files are read aside too,
+  // as a large collection takes longer than the window may stand still, and the tree keeps them
+  // there.
+  std::map<std::string, std::unique_ptr<TAlbum>> stored;
+  for (int i = 0; i < FAlbumTree->AlbumCount(); ++i)
+    if (const std::string& file = FAlbumTree->AlbumAt(i)->UnreadFile(); !file.empty()) stored[file];
+  std::set<std::string> names;
+  RunAside([&] {
+    found = CollectPhotoFiles(LocalPaths(paths), subfolders, refused);
+    for (const TFoundPhoto& file : found) names.insert(ImageNameKey(file.Path));
+    for (auto& [file, album] : stored)
+      if (auto read = std::make_unique<TAlbum>(); TTreeNode::ReadStoredPhotos(file, *read)) album = std::move(read);
+  });
+  // Each image name of the batch already in an album, with its photo and album.
   std::map<std::string, std::pair<const TPhoto*, TTreeNode*>> used;
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
     TTreeNode* node = FAlbumTree->AlbumAt(i);
-    for (int j = 0; j < node->PhotoCount(); ++j) {
-      const TPhoto* photo = node->PhotoAt(j);
-      used.emplace(ImageNameKey(photo->ImageFile), std::pair(photo, node));
+    const auto read = stored.find(node->UnreadFile());
+    const TAlbum* list = read != stored.end() ? read->second.get() : nullptr;
+    const int count = list ? list->Project.Count() : node->PhotoCount();
+    for (int j = 0; j < count; ++j) {
+      const TPhoto* photo = list ? list->Project.Photo(j) : node->PhotoAt(j);
+      if (std::string key = ImageNameKey(photo->ImageFile); names.contains(key))
+        used.emplace(std::move(key), std::pair(photo, node));
     }
   }
   std::optional<bool> answerForAll;

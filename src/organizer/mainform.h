@@ -173,8 +173,10 @@ public:
   bool AlbumsChanged() const { return FAlbumsChanged; }
   // Where the unsaved albums are kept until they are saved: the recovery journal.
   const std::string& JournalFile() const { return FJournalFile; }
-  // Copies of the tree's albums, each with its photos.
-  TAlbumList TreeAlbums() const;
+  // Copies of the tree's albums, each with its photos. Given unreadFiles, an album whose photos
+  // are still in its file is copied without them, and that file is added at its place (an empty
+  // name for each other album).
+  TAlbumList TreeAlbums(std::vector<std::string>* unreadFiles = nullptr) const;
   bool Activated() const { return FActivated; }
   const std::string& AlbumDir() const { return FAlbumDir; }
   const std::string& ImageDir() const { return FImageDir; }
@@ -337,7 +339,10 @@ private:
   // are saved or given up, removing the journal unless keepJournal.
   void AlbumsEdited();
   void AlbumsSettled(bool keepJournal = false);
+  // Starts writing the journal on a thread; a failure is told once it has ended.
   void WriteJournal();
+  void WaitForJournal();
+  void JournalWritten(bool written);
   // A journal left by a crash is offered for restoring; a damaged or foreign one is set aside.
   void OfferRecovery();
   void ShowError(const std::exception& error);
@@ -420,6 +425,8 @@ private:
   int FBatches = 0;
   std::string FJournalFile;
   QTimer FJournalTimer;
+  // The journal write in hand: a large collection's journal takes longer than the window may stall.
+  std::future<void> FJournalWrite;
   // A failed journal write is told once, not at every change after it.
   bool FJournalFailed = false;
   bool FPanning = false;

@@ -1,10 +1,14 @@
 // Unsaved album changes: the title mark and the recovery journal that keeps them over a crash
 // until "Save Albums".
+#include <chrono>
+#include <future>
 #include <utility>
+#include <vector>
 
 #include <QDateTime>
 #include <QLocale>
 
+#include "model/bytes.h"
 #include "model/journal.h"
 #include "organizer/albumtree.h"
 #include "organizer/mainform.h"
@@ -34,6 +38,7 @@ void TMainForm::AlbumHistoryMoved()
   if (FAlbumEdits.isClean()) {
     // Undone back to the albums as saved: nothing to recover.
     FJournalTimer.stop();
+    WaitForJournal();
     RemoveFile(FJournalFile);
     FAlbumsChanged = false;
     setWindowModified(false);
@@ -47,8 +52,10 @@ void TMainForm::AlbumHistoryMoved()
 
 void TMainForm::AlbumsSettled(bool keepJournal)
 {
+  WaitForJournal();
   if (keepJournal) WriteJournal();
-  else RemoveFile(FJournalFile);
+  WaitForJournal();
+  if (!keepJournal) RemoveFile(FJournalFile);
   FJournalTimer.stop();
   FAlbumEdits.setClean();
   FAlbumsChanged = false;
@@ -77,12 +84,13 @@ void TMainForm::EraseReleasedFiles()
   FReleasedFiles.clear();
 }
 
-TAlbumList TMainForm::TreeAlbums() const
+TAlbumList TMainForm::TreeAlbums(std::vector<std::string>* unreadFiles) const
 {
   TAlbumList albums;
   for (int i = 0; i < FAlbumTree->AlbumCount(); ++i) {
     TTreeNode* node = FAlbumTree->AlbumAt(i);
-    node->ReadPhotos();
+    if (unreadFiles) unreadFiles->push_back(node->UnreadFile());
+    else node->ReadPhotos();
     auto album = std::make_unique<TAlbum>();
     // The copy has the photos still in the album's list; those with nodes are added.
     album->LoadFromBytes(node->Album()->ToBytes());
@@ -96,15 +104,50 @@ TAlbumList TMainForm::TreeAlbums() const
 void TMainForm::WriteJournal()
 {
   if (!FAlbumsChanged) return;
-  TJournal journal;
-  journal.Time = QDateTime::currentSecsSinceEpoch();
-  journal.AlbumDir = FAlbumDir;
-  journal.Albums = TreeAlbums();
-  if (WriteFileAtomically(FJournalFile, JournalBytes(journal))) {
+  // One write at a time: the changes since the one in hand go in the next.
+  if (FJournalWrite.valid() && FJournalWrite.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    FJournalTimer.start();
+    return;
+  }
+  // The window takes a copy of the albums; the bytes and the disk are the thread's. An album not
+  // yet read stands in its file after its head, so those bytes go as they are; a journal short of
+  // them is never written.
+  std::vector<std::string> unread;
+  TAlbumList albums = TreeAlbums(&unread);
+  FJournalWrite = std::async(std::launch::async, [this, file = FJournalFile, time = QDateTime::currentSecsSinceEpoch(),
+                                                  dir = FAlbumDir, albums = std::move(albums), unread = std::move(unread)] {
+    std::vector<std::string> records;
+    bool written = true;
+    for (std::size_t i = 0; i < albums.size() && written; ++i) {
+      if (unread[i].empty()) {
+        records.push_back(albums[i]->ToBytes());
+        continue;
+      }
+      std::string stored;
+      written = ReadWholeFile(unread[i], stored);
+      TByteWriter record;
+      albums[i]->SaveHeadToStream(record);
+      record.WriteRaw(TAlbum::PhotoListBytes(stored));
+      records.push_back(record.Bytes());
+    }
+    written = written && WriteFileAtomically(file, JournalBytes(time, dir, records));
+    QMetaObject::invokeMethod(this, [this, written] { JournalWritten(written); }, Qt::QueuedConnection);
+  });
+}
+
+void TMainForm::WaitForJournal()
+{
+  if (FJournalWrite.valid()) FJournalWrite.wait();
+}
+
+void TMainForm::JournalWritten(bool written)
+{
+  if (written) {
     FJournalFailed = false;
     return;
   }
-  if (std::exchange(FJournalFailed, true)) return;
+  // Saved meanwhile: nothing is left to lose.
+  if (!FAlbumsChanged || std::exchange(FJournalFailed, true)) return;
   QMessageBox::warning(this, "Recovery File Not Written",
                        QString("The unsaved changes of your albums could not be written to the recovery file\n%1\n\n"
                                "Use Save Albums to keep them.")

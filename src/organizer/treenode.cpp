@@ -42,16 +42,22 @@ TTreeNode* TTreeNode::Child(int index) const
 bool TTreeNode::ReadPhotos()
 {
   if (FPhotosFile.empty()) return true;
-  std::string bytes;
-  if (!ReadWholeFile(FPhotosFile, bytes)) return false;
+  if (!ReadStoredPhotos(FPhotosFile, *FAlbum)) return false;
   FPhotosFile.clear();
+  if (FAlbum->Project.Count() == 0) setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  return true;
+}
+
+bool TTreeNode::ReadStoredPhotos(const std::string& file, TAlbum& into)
+{
+  std::string bytes;
+  if (!ReadWholeFile(file, bytes)) return false;
   // As at start: what comes before any damage is kept.
   TAlbum stored;
   stored.LoadFromBytes(bytes);
-  FAlbum->Project.Name = stored.Project.Name;
-  for (int i = 0; i < stored.Project.Count(); ++i) FAlbum->Project.Add(std::unique_ptr<TPhoto>(stored.Project.Photo(i)));
+  into.Project.Name = stored.Project.Name;
+  for (int i = 0; i < stored.Project.Count(); ++i) into.Project.Add(std::unique_ptr<TPhoto>(stored.Project.Photo(i)));
   stored.Project.Clear(false);
-  if (FAlbum->Project.Count() == 0) setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
   return true;
 }
 

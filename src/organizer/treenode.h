@@ -29,6 +29,11 @@ public:
   // Reads an album's photos from its file into its list when they are not read yet; false
   // (to be tried again) when the file cannot be read.
   bool ReadPhotos();
+  // The album file whose photos are still to be read; empty once they are.
+  const std::string& UnreadFile() const { return FPhotosFile; }
+  // Reads an album file's photos behind those of into, on any thread; false when the file
+  // cannot be read.
+  static bool ReadStoredPhotos(const std::string& file, TAlbum& into);
   // Moves the photos of an album's list into child nodes; nothing when they are there already.
   void Populate();
   // An album's photos, in their nodes or in its list (read first).

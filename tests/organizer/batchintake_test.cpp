@@ -212,6 +212,8 @@ TEST_F(BatchIntakeTest, NoToAllLeavesEveryUsedNameOut)
   const std::string two = Jpeg("more/S1.JPG");
   const std::string fresh = Jpeg("fresh.jpg");
   CreateForm();
+  // The used photo's album has its photos still in its file: the check reads them from there.
+  ASSERT_FALSE(Album(0)->UnreadFile().empty());
   AnswerNext([this](QWidget* dialog) {
     auto* used = qobject_cast<TUsedImageForm*>(dialog);
     ASSERT_NE(used, nullptr);
@@ -222,6 +224,7 @@ TEST_F(BatchIntakeTest, NoToAllLeavesEveryUsedNameOut)
   EXPECT_EQ(Asked, std::vector<std::string>{"Image Already Used"});
   EXPECT_EQ(Captions(1), std::vector<std::string>{"fresh"});
   EXPECT_EQ(Names(ImageDir()), (std::set<std::string>{"s1.jpg", "fresh.jpg"}));
+  EXPECT_FALSE(Album(0)->UnreadFile().empty()) << "and leaves them there";
 }
 
 // A cancel half-way keeps the photos that are in, each with its image and thumbnail, and

@@ -87,6 +87,25 @@ TEST_F(RecoveryTest, CleanCloseWithoutSavingRemovesTheJournal)
   EXPECT_EQ(AlbumFiles(), before);
 }
 
+TEST_F(RecoveryTest, AJournalThatCannotBeWrittenIsToldOnce)
+{
+  WriteCollection();
+  CreateForm();
+  // A folder where the journal goes: every write fails at its last step.
+  fs::create_directories(Journal() + "/in the way");
+  AnswerBox(QMessageBox::Ok);
+  Album(1)->setText(0, "Winter holidays");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Asked.empty(); }, 3000));
+  EXPECT_EQ(Asked, (std::vector<std::string>{"Recovery File Not Written"}));
+  AnswerBox(QMessageBox::Ok);
+  Album(0)->setText(0, "Summer 2026");
+  QTest::qWait(2500);
+  EXPECT_EQ(Asked.size(), 1u) << "told once, not at every change after it";
+  EXPECT_TRUE(Form->isWindowModified());
+  ASSERT_TRUE(Form->SaveAlbums());
+  EXPECT_EQ(Asked.size(), 1u);
+}
+
 // What albums hold, in their order: titles, file names, captions, image files and notes.
 std::string AlbumsText(TAlbumList albums)
 {
