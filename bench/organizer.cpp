@@ -21,12 +21,12 @@
 #include <random>
 
 #include "imaging/jpegfile.h"
-#include "model/album.h"
 #include "organizer/albumtree.h"
 #include "organizer/mainform.h"
 #include "organizer/tonedialog.h"
 #include "settings/prefs.h"
 #include "widgets/imageview.h"
+#include "collection.h"
 #include "private_home.h"
 
 namespace {
@@ -145,27 +145,12 @@ QString CameraFolder()
   return folder.path();
 }
 
-// A collection of albums x photos, as album files only: the batch's duplicate check reads them.
+// A collection of albums x photos, made once: the batch's duplicate check reads its albums.
 std::string Collection(int albums, int photos)
 {
   static const QTemporaryDir folder;
   const std::string base = folder.path().toStdString() + "/" + std::to_string(albums) + "x" + std::to_string(photos) + "/";
-  if (std::filesystem::exists(base)) return base;
-  std::filesystem::create_directories(base + "Albums/Thumbs");
-  std::filesystem::create_directories(base + "Images");
-  for (int a = 0; a < albums; ++a) {
-    TAlbum album;
-    album.Title = "Album " + std::to_string(a + 1);
-    album.Position = a;
-    for (int p = 0; p < photos; ++p) {
-      auto photo = std::make_unique<TPhoto>();
-      photo->ImageFile = "2025" + std::to_string(10000 + a) + "-" + std::to_string(100 + p) + ".jpg";
-      photo->Caption = "Photo " + std::to_string(p + 1) + " of " + album.Title;
-      photo->SetNotes({"Taken on the way back from the harbour, late afternoon."});
-      album.AddPhoto(std::move(photo));
-    }
-    if (!album.SaveToFile(base + "Albums/" + std::to_string(20250101000000LL + a) + ".alb")) std::abort();
-  }
+  if (!std::filesystem::exists(base)) WriteCollection(base, albums, photos);
   return base;
 }
 
