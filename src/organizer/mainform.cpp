@@ -970,6 +970,8 @@ void TMainForm::TreeDeleteClick()
   ForgetAlbumEdits();
   // Out of the tree first: the tree may measure its rows while a node is being destroyed.
   delete FAlbumTree->takeTopLevelItem(index);
+  // A journal write in hand may still be reading the file.
+  WaitForJournal();
   RemoveFile(albumFile);
   FAlbumTree->setUpdatesEnabled(true);
   if (FAlbumTree->Selected()) FAlbumTreeClick();

@@ -128,8 +128,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
   std::ifstream in(native, std::ios::binary);
   if (!in) return false;
   try {
-    // In one read of the size the file has now (a camera's photo byte by byte costs as much
-    // as decoding it); whatever it has grown by since comes after.
+    // In one read of the size the file has now, not byte by byte (which took a batch of camera
+    // photos a tenth of its time); whatever the file has grown by since comes after.
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(native, ec);
     bytes.resize(ec ? 0 : static_cast<std::size_t>(size));
