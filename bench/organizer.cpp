@@ -90,6 +90,8 @@ void CommittedEdit(benchmark::State& state, const std::function<void(TMainForm&)
     }
   }
   state.counters["history"] = form.EditHistory().count();
+  // No fold of these steps goes on into the next benchmark.
+  form.tbDiscardClick();
 }
 
 void BM_CommittedFlip(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pv {
 
@@ -32,6 +33,9 @@ public:
   void WriteString(std::string_view value);
 
   const std::string& Bytes() const { return FBytes; }
+  // For a large record: room for all of it at once, and its bytes without a copy.
+  void Reserve(size_t size) { FBytes.reserve(size); }
+  std::string Take() { return std::move(FBytes); }
 
 private:
   void WriteLE(uint64_t value, int size);

@@ -30,20 +30,26 @@ std::string JournalBytes(const TJournal& journal)
 
 std::string JournalBytes(int64_t time, const std::string& albumDir, const std::vector<std::string>& records)
 {
-  TByteWriter body;
-  body.WriteI64(time);
-  body.WriteString(albumDir);
-  body.WriteI32(static_cast<int32_t>(records.size()));
-  for (const std::string& record : records) {
-    body.WriteI64(static_cast<int64_t>(record.size()));
-    body.WriteRaw(record);
-  }
+  // One buffer of the whole size, the checksum filled in last: a collection's journal of many
+  // megabytes grown and copied piece by piece cost more than writing it to disk.
+  size_t size = HeaderSize + 8 + 4 + albumDir.size() + 4;
+  for (const std::string& record : records) size += 8 + record.size();
   TByteWriter out;
+  out.Reserve(size);
   out.WriteRaw(Magic);
   out.WriteU32(Version);
-  out.WriteU32(JournalChecksum(body.Bytes()));
-  out.WriteRaw(body.Bytes());
-  return out.Bytes();
+  out.WriteU32(0);
+  out.WriteI64(time);
+  out.WriteString(albumDir);
+  out.WriteI32(static_cast<int32_t>(records.size()));
+  for (const std::string& record : records) {
+    out.WriteI64(static_cast<int64_t>(record.size()));
+    out.WriteRaw(record);
+  }
+  std::string bytes = out.Take();
+  const uint32_t checksum = JournalChecksum(std::string_view(bytes).substr(HeaderSize));
+  for (size_t i = 0; i < 4; ++i) bytes[HeaderSize - 4 + i] = static_cast<char>(checksum >> (8 * i) & 0xFF);
+  return bytes;
 }
 
 std::optional<TJournal> ParseJournal(std::string_view bytes)

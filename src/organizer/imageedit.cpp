@@ -92,7 +92,7 @@ void TMainForm::CreateEditHistory()
 void TMainForm::CommitEdit(const TEditStep& step, const QString& name)
 {
   if (FEdits.count() == 0) {
-    FinishFold();
+    DropFold();
     FLoadedImage = FWorkImage;
     FLoadedOrigin = FImageOrigin;
   } else if (FEdits.index() == EditHistoryLimit) {
@@ -115,6 +115,7 @@ void TMainForm::FoldAside()
   if (FUnfolded.empty()) return;
   FFolding = std::async(std::launch::async, [this, steps = std::exchange(FUnfolded, {})] {
     for (const TEditStep& step : steps) {
+      if (FFoldDropped) return;
       // Into a picture of its own: done in place, the step would copy the picture first.
       TBitmap32 folded;
       ApplyEditStep(step, FLoadedImage, folded);
@@ -178,9 +179,17 @@ void TMainForm::FinishFold()
   }
 }
 
+void TMainForm::DropFold()
+{
+  FFoldDropped = true;
+  if (FFolding.valid()) FFolding.get();
+  FFoldDropped = false;
+  FUnfolded.clear();
+}
+
 void TMainForm::ForgetEdits()
 {
-  FinishFold();
+  DropFold();
   FEdits.clear();
   // Without a picture there is nothing to undo but the albums.
   FHistories.setActiveStack(&FAlbumEdits);

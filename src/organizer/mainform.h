@@ -2,6 +2,7 @@
 // TMainForm: the organizer's one window. The album tree on the left holds the collection, the
 // photo editor on the right shows an image, tool bars on top, a status bar at the bottom.
 #include <array>
+#include <atomic>
 #include <future>
 #include <cstdint>
 #include <memory>
@@ -373,6 +374,8 @@ private:
   void FoldAside();
   // Waits until every step that left the history is in the start picture.
   void FinishFold();
+  // Stops folding, for a start picture about to be replaced.
+  void DropFold();
   // Writes the editor's image to target, keeping what its file carried.
   void SaveWorkImage(const std::string& target);
   void UpdatePhotoSizes(const std::string& imageFile, uint32_t imageSize, uint32_t thumbSize);
@@ -414,6 +417,7 @@ private:
   // there; it ends before they go.
   std::vector<TEditStep> FUnfolded;
   std::future<void> FFolding;
+  std::atomic<bool> FFoldDropped{false};
   std::string FAlbumDir;
   std::string FImageDir;
   std::string FThumbDir;

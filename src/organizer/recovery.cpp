@@ -128,7 +128,7 @@ void TMainForm::WriteJournal()
       TByteWriter record;
       albums[i]->SaveHeadToStream(record);
       record.WriteRaw(TAlbum::PhotoListBytes(stored));
-      records.push_back(record.Bytes());
+      records.push_back(record.Take());
     }
     written = written && WriteFileAtomically(file, JournalBytes(time, dir, records));
     QMetaObject::invokeMethod(this, [this, written] { JournalWritten(written); }, Qt::QueuedConnection);
