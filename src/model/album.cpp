@@ -64,25 +64,12 @@ bool TAlbum::LoadHeadFromFile(const std::string& path)
 
 void TAlbum::SaveToStream(TByteWriter& out) const
 {
-  SaveHeadToStream(out);
-  Project.SaveToStream(out);
-}
-
-void TAlbum::SaveHeadToStream(TByteWriter& out) const
-{
   out.WriteString(Title);
   out.WriteString(ReservedText);
   out.WriteString(FileName);
   out.WriteI32(ReservedValue);
   out.WriteI32(Position);
-}
-
-std::string_view TAlbum::PhotoListBytes(std::string_view record)
-{
-  TByteReader in(record);
-  TAlbum head;
-  if (!head.LoadHead(in)) return {};
-  return record.substr(record.size() - in.Left());
+  Project.SaveToStream(out);
 }
 
 std::string TAlbum::ToBytes() const

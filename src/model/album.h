@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/project.h"
@@ -37,11 +36,6 @@ public:
   // Replaces the file atomically; false (old file untouched) when it cannot be written.
   bool SaveToFile(const std::string& path) const;
   void SaveToStream(TByteWriter& out) const;
-  // Writes what comes before the photos: the title, the names and the position.
-  void SaveHeadToStream(TByteWriter& out) const;
-  // The photo list of a stored album as it stands behind the head; empty when the head is
-  // damaged.
-  static std::string_view PhotoListBytes(std::string_view record);
   std::string ToBytes() const;
 
   uint32_t Sectors() const { return Project.Sectors() + 2; }

@@ -8,11 +8,11 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "model/bytes.h"
 #include "model/journal.h"
 #include "organizer/albumtree.h"
 #include "organizer/mainform.h"
 #include "organizer/quietfiles.h"
+#include "organizer/treenode.h"
 #include "platform/files.h"
 #include "platform/ospath.h"
 
@@ -109,9 +109,9 @@ void TMainForm::WriteJournal()
     FJournalTimer.start();
     return;
   }
-  // The window takes a copy of the albums; the bytes and the disk are the thread's. An album not
-  // yet read stands in its file after its head, so those bytes go as they are; a journal short of
-  // them is never written.
+  // The window takes a copy of the albums; the photos of albums not yet read, the bytes and the
+  // disk are the thread's. Photos are read as the tree reads them, so a damaged album file gives
+  // what comes before the damage; a journal short of an album's photos is never written.
   std::vector<std::string> unread;
   TAlbumList albums = TreeAlbums(&unread);
   FJournalWrite = std::async(std::launch::async, [this, file = FJournalFile, time = QDateTime::currentSecsSinceEpoch(),
@@ -119,16 +119,8 @@ void TMainForm::WriteJournal()
     std::vector<std::string> records;
     bool written = true;
     for (std::size_t i = 0; i < albums.size() && written; ++i) {
-      if (unread[i].empty()) {
-        records.push_back(albums[i]->ToBytes());
-        continue;
-      }
-      std::string stored;
-      written = ReadWholeFile(unread[i], stored);
-      TByteWriter record;
-      albums[i]->SaveHeadToStream(record);
-      record.WriteRaw(TAlbum::PhotoListBytes(stored));
-      records.push_back(record.Take());
+      if (!unread[i].empty()) written = TTreeNode::ReadStoredPhotos(unread[i], *albums[i]);
+      records.push_back(albums[i]->ToBytes());
     }
     written = written && WriteFileAtomically(file, JournalBytes(time, dir, records));
     QMetaObject::invokeMethod(this, [this, written] { JournalWritten(written); }, Qt::QueuedConnection);

@@ -35,38 +35,6 @@ TEST(AlbumRecord, WorkedSizeExampleIs58Bytes)
   EXPECT_EQ(album.Sectors(), 3u);
 }
 
-// A renamed album whose photos were never read: its new head goes before the stored photo list.
-TEST(AlbumRecord, ANewHeadBeforeAStoredPhotoListReadsAsTheRenamedAlbum)
-{
-  TAlbum stored;
-  stored.Title = "Summer";
-  stored.Position = 3;
-  stored.Project.Name = "Untitled";
-  stored.AddPhoto(MakePhoto("a.jpg", "Beach"));
-  stored.AddPhoto(MakePhoto("b.jpg", "Dunes"));
-  const std::string bytes = stored.ToBytes();
-  TAlbum renamed;
-  renamed.Title = "Summer by the sea";
-  renamed.FileName = "20260701120000.alb";
-  const auto spliced = [&](std::string_view record) {
-    TByteWriter out;
-    renamed.SaveHeadToStream(out);
-    out.WriteRaw(TAlbum::PhotoListBytes(record));
-    TAlbum album;
-    album.LoadFromBytes(out.Bytes());
-    return album.ToBytes();
-  };
-  renamed.Project.Name = "Untitled";
-  renamed.AddPhoto(MakePhoto("a.jpg", "Beach"));
-  const std::string firstOnly = renamed.ToBytes();
-  renamed.AddPhoto(MakePhoto("b.jpg", "Dunes"));
-  EXPECT_EQ(spliced(bytes), renamed.ToBytes());
-  // A cut list keeps what comes before the cut, as reading the file itself would.
-  EXPECT_EQ(spliced(bytes.substr(0, bytes.size() - 3)), firstOnly);
-  // A damaged head gives no list at all.
-  EXPECT_TRUE(TAlbum::PhotoListBytes(bytes.substr(0, 5)).empty());
-}
-
 TEST(AlbumRecord, MatchesTheByteLayoutExactly)
 {
   TAlbum album;

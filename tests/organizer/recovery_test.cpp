@@ -87,6 +87,25 @@ TEST_F(RecoveryTest, CleanCloseWithoutSavingRemovesTheJournal)
   EXPECT_EQ(AlbumFiles(), before);
 }
 
+// The journal reads the albums the tree has not read yet as the tree reads them: a file cut short
+// gives the photos before the cut, in a journal that is whole.
+TEST_F(RecoveryTest, AnAlbumFileCutShortStillGivesAWholeJournal)
+{
+  WriteCollection();
+  const std::string summer = AlbumDir() + "20260101000000.alb";
+  fs::resize_file(summer, fs::file_size(summer) - 3);
+  CreateForm();
+  ASSERT_FALSE(Album(0)->UnreadFile().empty());
+  Album(1)->setText(0, "Winter holidays");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(Journal()); }, 3000));
+  const std::optional<TJournal> journal = ParseJournal(FileBytes(Journal()));
+  ASSERT_TRUE(journal) << "one damaged album file does not spoil the journal";
+  ASSERT_EQ(journal->Albums.size(), 2u);
+  EXPECT_EQ(journal->Albums[0]->Project.Count(), 2);
+  EXPECT_EQ(journal->Albums[1]->Title, "Winter holidays");
+  EXPECT_EQ(Album(0)->PhotoCount(), 2);
+}
+
 TEST_F(RecoveryTest, AJournalThatCannotBeWrittenIsToldOnce)
 {
   WriteCollection();
