@@ -5,8 +5,9 @@
 // (16 ms); undoing the last of twenty edits within 2 s while the history keeps one bitmap (the
 // picture its steps start from) beside the two the editor shows anyway.
 // Many photos at once: 300 JPEGs of 24 megapixels into one album, copied and with thumbnails,
-// within 15 s, and the window never stalls for more than 100 ms meanwhile (max_stall_ms), into a
-// new collection and into one of 1,000 albums of 100 photos (albums:1000).
+// within 15 s, and the window never stalls for more than 100 ms meanwhile (max_stall_ms).
+// albums:1000 does the same in a collection of 1,000 albums of 100 photos, whose journal of 13 MB
+// the batch has written every second.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSlider>
