@@ -1,8 +1,6 @@
 #include "cdcreate/staging.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -54,22 +52,17 @@ std::string DiscThumbnail(const std::string& thumb, const std::string& stagedFol
   const TThumbnailer own = OrganizerThumbnailer();
   const TImageSize box{own.Width + own.ShadowOffset, own.Height + own.ShadowOffset};
   TBitmap32 picture;
-  TImageSize size;
   try {
     // Most thumbnails are the organizer's own: their headers say so, and they are not decoded.
-    size = ReadJpegSize(thumb);
+    const TImageSize size = ReadJpegSize(thumb);
     if (size.Width <= box.Width && size.Height <= box.Height) return thumb;
     LoadJpeg(thumb, picture, box);
   } catch (const std::exception&) {
     return thumb;
   }
-  const double scale = std::min(double(box.Width) / size.Width, double(box.Height) / size.Height);
-  const int width = std::max(1, int(std::lround(size.Width * scale)));
-  const int height = std::max(1, int(std::lround(size.Height * scale)));
   fs::create_directories(NativePath(stagedFolder));
   const std::string stagedFile = stagedFolder + name;
-  SaveJpeg(Resample(picture, {0, 0, picture.Width(), picture.Height()}, width, height, sfSpline), stagedFile,
-           ThumbnailQuality);
+  SaveJpeg(ShrunkToFit(std::move(picture), box.Width, box.Height, sfSpline), stagedFile, ThumbnailQuality);
   std::error_code error;
   const auto written = fs::file_size(NativePath(stagedFile), error);
   bytes = error ? 0 : static_cast<uint32_t>(written);

@@ -121,4 +121,13 @@ TBitmap32 Resample(const TBitmap32& src, TRect srcRect, int dstWidth, int dstHei
   return dst;
 }
 
+TBitmap32 ShrunkToFit(TBitmap32 picture, int boxWidth, int boxHeight, TStretchFilter filter)
+{
+  if (picture.Width() <= boxWidth && picture.Height() <= boxHeight) return picture;
+  const double scale = std::min(double(boxWidth) / picture.Width(), double(boxHeight) / picture.Height());
+  const int width = std::max(1, int(std::lround(picture.Width() * scale)));
+  const int height = std::max(1, int(std::lround(picture.Height() * scale)));
+  return Resample(picture, {0, 0, picture.Width(), picture.Height()}, width, height, filter);
+}
+
 } // namespace pv

@@ -16,4 +16,8 @@ enum TStretchFilter {
 // all four channels alike. An empty source rectangle or target size gives an empty bitmap.
 TBitmap32 Resample(const TBitmap32& src, TRect srcRect, int dstWidth, int dstHeight, TStretchFilter filter);
 
+// A picture larger than boxWidth x boxHeight shrunk to fit it, its shape kept to the nearest pixel;
+// one that fits already comes back as it is.
+TBitmap32 ShrunkToFit(TBitmap32 picture, int boxWidth, int boxHeight, TStretchFilter filter);
+
 } // namespace pv

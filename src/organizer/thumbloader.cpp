@@ -1,6 +1,7 @@
 #include "organizer/thumbloader.h"
 
 #include "imaging/jpegfile.h"
+#include "imaging/resample.h"
 #include "widgets/bitmapimage.h"
 
 namespace pv {
@@ -61,9 +62,7 @@ void TThumbLoader::Run()
       const TImageSize box{FBox.width(), FBox.height()};
       TBitmap32 bitmap;
       LoadJpeg(request.Path, bitmap, box);
-      image = BitmapImage(bitmap).copy();
-      if (image.width() > FBox.width() || image.height() > FBox.height())
-        image = image.scaled(FBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      image = BitmapImage(ShrunkToFit(std::move(bitmap), box.Width, box.Height, sfLinear)).copy();
     } catch (const std::exception&) {
       // A missing or damaged thumbnail leaves its photo's frame blank.
     }

@@ -10,19 +10,6 @@
 
 namespace pv::viewer {
 
-namespace {
-
-// Shrinks a thumbnail larger than the box to fit it; a real one (120 x 90) stays as it is.
-TBitmap32 Fitted(TBitmap32 thumb, TImageSize box)
-{
-  if (thumb.Width() <= box.Width && thumb.Height() <= box.Height) return thumb;
-  const double scale = std::min(double(box.Width) / thumb.Width(), double(box.Height) / thumb.Height());
-  const int width = std::max(1, int(thumb.Width() * scale)), height = std::max(1, int(thumb.Height() * scale));
-  return Resample(thumb, TRect{0, 0, thumb.Width(), thumb.Height()}, width, height, sfLinear);
-}
-
-} // namespace
-
 TThumbCache::TThumbCache(TImageSize box, std::size_t budgetBytes) : FBox(box), FBudget(budgetBytes) {}
 
 const TBitmap32& TThumbCache::Get(const std::string& rootDir, std::string_view imageFile)
@@ -38,7 +25,8 @@ const TBitmap32& TThumbCache::Get(const std::string& rootDir, std::string_view i
     ++FDecodes;
     try {
       LoadJpeg(path, thumb, FBox, MaxThumbPixels);
-      thumb = Fitted(std::move(thumb), FBox);
+      // A real one (120 x 90) stays as it is.
+      thumb = ShrunkToFit(std::move(thumb), FBox.Width, FBox.Height, sfLinear);
     } catch (const std::exception&) {
       // Remembered empty: one bad thumbnail must not hide the rest, nor be read at every paint.
       thumb = TBitmap32();
